@@ -1,0 +1,119 @@
+/*
+ * Network client library (libnetclient): commands that log in to a device
+ * over its data port. Every function is safe to call from any thread.
+ * Calls made before TELAV_ClientInit or after TELAV_ClientExit fail cleanly.
+ * Functions returning int return non-zero for success unless said otherwise.
+ */
+#ifndef VISTREK_NETCLIENT_H
+#define VISTREK_NETCLIENT_H
+
+#include <stdint.h>
+
+#include "device_records.h"
+#include "vistrek_export.h"
+
+VISTREK_EXTERN_C_BEGIN
+
+/* The event handed to an ITM upgrade: an eventfd on POSIX systems, an
+ * auto-reset event handle on Windows. Signalled once when the upgrade ends. */
+#if defined(_WIN32)
+typedef void* TELAV_Event;
+#else
+typedef int TELAV_Event;
+#endif
+
+/* ROM upgrade states, as TELAV_ClientRomUpgradeState reports them. */
+enum {
+    TELAV_ROM_RUNNING = 1,
+    TELAV_ROM_DONE = 0,
+    TELAV_ROM_NONE = 2,
+    TELAV_ROM_OPEN_FAILED = -1,
+    TELAV_ROM_READ_FAILED = -2,
+    TELAV_ROM_BAD_ADDRESS = -3,
+    TELAV_ROM_LINK_FAILED = -4,
+    TELAV_ROM_SEND_FAILED = -5,
+    TELAV_ROM_LOGIN_REFUSED = -6,
+    TELAV_ROM_START_FAILED = -7
+};
+
+/* Picture settings that the remote-settings control reads and writes. */
+typedef struct RemoteSettings {
+    char osdText[32];     /* NUL-terminated caption drawn on the video */
+    uint32_t bitrateKbps; /* 64..16384 */
+    uint8_t frameRate;    /* 1..30 */
+    uint8_t brightness;   /* 0..100 */
+    uint8_t contrast;     /* 0..100 */
+    uint8_t saturation;   /* 0..100 */
+    uint8_t hue;          /* 0..100 */
+    uint8_t resolution;   /* 0 = 704x576, 1 = 1280x720, 2 = 1920x1080 */
+    uint8_t reserved[2];
+} RemoteSettings;
+
+/* window and message are kept for notifications and never dereferenced. */
+VISTREK_API int TELAV_ClientInit(unsigned int message, void* window, int reserved1, int reserved2,
+                                 int reserved3);
+
+/* Releases the library. A second call is harmless. */
+VISTREK_API int TELAV_ClientExit(void);
+
+VISTREK_API int TELAV_ClientGetVersion(const char* name, const char* ip, const char* user,
+                                       const char* password, VersionRecord* version,
+                                       uint16_t port);
+
+VISTREK_API int TELAV_ClientGetWebVersion(const char* name, const char* ip, const char* user,
+                                          const char* password, WebVersionRecord* version,
+                                          uint16_t port);
+
+VISTREK_API int TELAV_ClientSyncTime(const char* name, const char* ip, const char* user,
+                                     const char* password, const ClockReading* clock,
+                                     uint16_t port);
+
+VISTREK_API int TELAV_ClientRestoreDefault(const char* name, const char* ip, const char* user,
+                                           const char* password, uint16_t port);
+
+/* Needs no login. unused1 and unused2 are set to 0. */
+VISTREK_API int TELAV_ClientGetChannelCount(const char* name, const char* ip,
+                                            uint32_t* channelCount, int32_t* unused1,
+                                            int32_t* unused2, uint16_t port);
+
+VISTREK_API int TELAV_ClientGetConnectIPEX(const char* name, const char* ip, const char* user,
+                                           const char* password, ConnectIpTableEx* table,
+                                           uint16_t port);
+
+VISTREK_API int TELAV_ClientGetConnectIP(const char* name, const char* ip, const char* user,
+                                         const char* password, ConnectIpTable* table,
+                                         uint16_t port);
+
+/* Starts one ROM upgrade in the background; only one runs at a time.
+ * Returns non-zero when it was started. */
+VISTREK_API int TELAV_ClientRomUpgradeStart(const char* name, const char* ip, const char* user,
+                                            const char* password, int port,
+                                            const char* romPath);
+
+/* State of the ROM upgrade last started: TELAV_ROM_* above. */
+VISTREK_API int TELAV_ClientRomUpgradeState(void);
+
+/* Starts an ITM upgrade in the background and returns its handle. The event
+ * is signalled when the upgrade ends, whether it succeeded or not, also when
+ * it could not start. reserved must be 0. */
+VISTREK_API int TELAV_ClientItmUpgradeStart(const char* ip, const char* user, const char* password,
+                                            const char* itmPath, TELAV_Event event, int port,
+                                            int reserved);
+
+/* Result of an ended ITM upgrade: 0 for success, a negative code otherwise
+ * (see docs/protocol.md). The handle is released by this call. */
+VISTREK_API int TELAV_ClientItmUpgradeResult(int handle);
+
+/* Used by the remote-settings control, not by the program itself. */
+VISTREK_API int TELAV_ClientGetRemoteSettings(const char* name, const char* ip, const char* user,
+                                              const char* password, RemoteSettings* settings,
+                                              uint16_t port);
+VISTREK_API int TELAV_ClientSetRemoteSettings(const char* name, const char* ip, const char* user,
+                                              const char* password,
+                                              const RemoteSettings* settings, uint16_t port);
+
+VISTREK_EXTERN_C_END
+
+VISTREK_STATIC_ASSERT(sizeof(RemoteSettings) == 44, "RemoteSettings size");
+
+#endif
