@@ -1,0 +1,32 @@
+// What a command handler needs from the main window, without the window:
+// the table and its highlight, both device libraries, the prompt seam and the
+// status line.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QItemSelectionModel;
+class QWidget;
+
+namespace vistrek {
+
+class DeviceTableModel;
+class DiscoveryApi;
+class NetClientApi;
+class Prompts;
+
+struct CommandContext {
+    QWidget* owner;
+    DeviceTableModel& table;
+    QItemSelectionModel& selection;
+    DiscoveryApi& discovery;
+    NetClientApi& netClient;
+    Prompts& prompts;
+    // Assigns the status text and shows it on the status line.
+    std::function<void(const QString&)> setStatus;
+    // Gives the keyboard focus to the device table.
+    std::function<void()> focusTable;
+};
+
+}  // namespace vistrek

@@ -1,0 +1,68 @@
+#include "QtPrompts.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace vistrek {
+namespace {
+
+const char kApplicationName[] = "vistrek";
+
+QMessageBox::Icon ToQt(Prompts::Icon icon)
+{
+    switch (icon) {
+    case Prompts::Icon::Question: return QMessageBox::Question;
+    case Prompts::Icon::Warning:
+    case Prompts::Icon::Exclamation: return QMessageBox::Warning;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// "ITM Files(*.itm)|*.itm||" becomes "ITM Files(*.itm) (*.itm)".
+QString ToQtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+    return entries.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+int QtPrompts::ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon icon)
+{
+    QMessageBox box(ToQt(icon), QString::fromLatin1(kApplicationName), text,
+                    buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                                 : QMessageBox::Ok,
+                    owner);
+    return box.exec() == QMessageBox::Ok ? kOk : kCancel;
+}
+
+int QtPrompts::RunDialog(QDialog& dialog) { return dialog.exec(); }
+
+QString QtPrompts::PickOpenFile(QWidget* owner, const QString& filter,
+                                const QString& defaultSuffix)
+{
+    QFileDialog picker(owner, QString(), QString(), ToQtFilter(filter));
+    picker.setFileMode(QFileDialog::ExistingFile);
+    picker.setAcceptMode(QFileDialog::AcceptOpen);
+    picker.setDefaultSuffix(defaultSuffix);
+    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+        return {};
+    return picker.selectedFiles().first();
+}
+
+bool QtPrompts::OpenWithDesktop(const QString& target)
+{
+    if (target.contains(QStringLiteral("://")))
+        return QDesktopServices::openUrl(QUrl(target));
+    return QProcess::startDetached(QFileInfo(target).absoluteFilePath(), {});
+}
+
+}  // namespace vistrek

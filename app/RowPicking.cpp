@@ -1,0 +1,116 @@
+#include "RowPicking.h"
+
+#include <QItemSelectionModel>
+
+#include "CommandContext.h"
+#include "DeviceTableModel.h"
+#include "Prompts.h"
+
+namespace vistrek {
+
+bool IsRowChecked(const DeviceTableModel& table, int row) { return table.IsChecked(row); }
+
+int CheckedCount(const DeviceTableModel& table)
+{
+    int count = 0;
+    for (int row = 0; row < table.rowCount(); ++row)
+        count += IsRowChecked(table, row) ? 1 : 0;
+    return count;
+}
+
+std::optional<int> FirstHighlightedRow(const QItemSelectionModel& selection)
+{
+    std::optional<int> first;
+    for (const QModelIndex& index : selection.selectedRows())
+        if (!first || index.row() < *first)
+            first = index.row();
+    return first;
+}
+
+namespace {
+
+std::optional<int> FirstCheckedRow(const DeviceTableModel& table)
+{
+    for (int row = 0; row < table.rowCount(); ++row)
+        if (IsRowChecked(table, row))
+            return row;
+    return std::nullopt;
+}
+
+std::vector<int> CheckedRows(const DeviceTableModel& table)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < table.rowCount(); ++row)
+        if (IsRowChecked(table, row))
+            rows.push_back(row);
+    return rows;
+}
+
+const PickRule kPickRules[] = {
+    {1002, PickWay::kTargetRow, "Please select device to modify!"},
+    {1006, PickWay::kTargetRow, "Please select device!"},
+    {1012, PickWay::kTargetRow, "Please select device!"},
+    {1028, PickWay::kTargetRow, "Please select device!"},
+    {1030, PickWay::kTargetRow, "Please select device!"},
+    {1020, PickWay::kHighlightedOrChecked, "Please select decive to synchronization!"},
+    {1003, PickWay::kAllChecked, "Please select device to restart!"},
+    {1005, PickWay::kAllChecked, "Please select device to reset!"},
+    {1011, PickWay::kAllChecked, "Please select device to upgrade!"},
+    {1100, PickWay::kAllChecked, "Please select device!"},
+    {1007, PickWay::kFirstChecked, "Please select device to detect!"},
+};
+
+}  // namespace
+
+std::optional<int> TargetRow(const DeviceTableModel& table, const QItemSelectionModel& selection)
+{
+    if (auto highlighted = FirstHighlightedRow(selection))
+        return highlighted;
+    return FirstCheckedRow(table);
+}
+
+const PickRule* FindPickRule(int command)
+{
+    for (const PickRule& rule : kPickRules)
+        if (rule.command == command)
+            return &rule;
+    return nullptr;
+}
+
+std::vector<int> PickRows(PickWay way, const DeviceTableModel& table,
+                          const QItemSelectionModel& selection)
+{
+    switch (way) {
+    case PickWay::kTargetRow:
+        if (auto row = TargetRow(table, selection))
+            return {*row};
+        return {};
+    case PickWay::kHighlightedOrChecked:
+        if (auto row = FirstHighlightedRow(selection))
+            return {*row};
+        return CheckedRows(table);
+    case PickWay::kAllChecked:
+        return CheckedRows(table);
+    case PickWay::kFirstChecked:
+        if (auto row = FirstCheckedRow(table))
+            return {*row};
+        return {};
+    }
+    return {};
+}
+
+std::vector<int> PickRowsForCommand(CommandContext& context, int command)
+{
+    const PickRule* rule = FindPickRule(command);
+    if (!rule || context.table.rowCount() == 0)
+        return {};
+    std::vector<int> rows = PickRows(rule->way, context.table, context.selection);
+    if (rows.empty()) {
+        context.prompts.ShowMessage(context.owner, QString::fromLatin1(rule->message),
+                                    Prompts::Buttons::Ok, Prompts::Icon::Warning);
+        context.focusTable();
+    }
+    return rows;
+}
+
+}  // namespace vistrek

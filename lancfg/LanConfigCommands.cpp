@@ -1,0 +1,103 @@
+#include "LanConfigCommands.h"
+
+#include "CommandContext.h"
+#include "DeviceLibraries.h"
+#include "DeviceTableModel.h"
+#include "NetParamDialog.h"
+#include "Prompts.h"
+#include "ResetModeDialog.h"
+#include "RowPicking.h"
+
+namespace vistrek {
+namespace {
+
+constexpr int kModifyCommand = 1002;
+constexpr int kRestartCommand = 1003;
+constexpr int kResetCommand = 1005;
+
+// The account and the factory identity a reset uses.
+constexpr char kDefaultAccount[] = "246135";
+constexpr char kFactoryServerName[] = "video server";
+constexpr char kFactoryIp[] = "192.168.1.19";
+
+bool Confirm(CommandContext& context, const char* question)
+{
+    return context.prompts.ShowMessage(context.owner, QString::fromLatin1(question),
+                                       Prompts::Buttons::OkCancel,
+                                       Prompts::Icon::Question) == Prompts::kOk;
+}
+
+int WriteNetParams(DiscoveryApi& discovery, const DeviceRecord& record, const char* serverName,
+                   const char* ip)
+{
+    return discovery.ModifyNetParam(record.mac, serverName, ip, record.netmask, record.gateway,
+                                    record.multicastIp, record.dns, record.webPort,
+                                    record.dataPort, record.multicastPort, 0);
+}
+
+}  // namespace
+
+void ModifyDevice(CommandContext& context)
+{
+    const std::vector<int> rows = PickRowsForCommand(context, kModifyCommand);
+    if (rows.empty())
+        return;
+    DeviceRecord* record = context.table.Record(rows.front());
+    if (!record)
+        return;
+    NetParamDialog dialog(*record, context.prompts, context.owner);
+    if (context.prompts.RunDialog(dialog) != QDialog::Accepted)
+        return;
+    const DeviceRecord& edited = dialog.record;
+    // The row keeps its old values unless the device took the new ones.
+    if (!WriteNetParams(context.discovery, edited, edited.serverName, edited.ip)) {
+        context.setStatus(QStringLiteral("Status:modify failed!"));
+        return;
+    }
+    *record = edited;
+    context.setStatus(QStringLiteral("Status:modify done!"));
+}
+
+void BatchRestart(CommandContext& context)
+{
+    const std::vector<int> rows = PickRowsForCommand(context, kRestartCommand);
+    if (rows.empty() || !Confirm(context, "Are you sure to restart this device?"))
+        return;
+    int failed = 0;
+    for (int row : rows) {
+        const DeviceRecord* record = context.table.Record(row);
+        if (!record || !context.discovery.Restart(record->mac, 0))
+            ++failed;
+    }
+    // Success only when every checked device accepted the restart.
+    context.setStatus(failed == 0 ? QStringLiteral("Status:restart successful!")
+                                  : QString::asprintf("Status:restart failed %d!", 0));
+}
+
+void BatchReset(CommandContext& context)
+{
+    const std::vector<int> rows = PickRowsForCommand(context, kResetCommand);
+    if (rows.empty())
+        return;
+    ResetModeDialog modeDialog(context.owner);
+    if (context.prompts.RunDialog(modeDialog) != QDialog::Accepted)
+        return;
+    if (!Confirm(context, "Are you sure to reset this device?"))
+        return;
+    bool allDone = true;
+    for (int row : rows) {
+        const DeviceRecord* record = context.table.Record(row);
+        if (!record)
+            continue;
+        allDone &= context.netClient.RestoreDefault(record->serverName, record->ip,
+                                                    kDefaultAccount, kDefaultAccount,
+                                                    record->dataPort) != 0;
+        if (modeDialog.mode == 1)
+            allDone &= WriteNetParams(context.discovery, *record, kFactoryServerName,
+                                      kFactoryIp) != 0;
+    }
+    context.setStatus(allDone ? QStringLiteral("Status:reset done!")
+                              : QStringLiteral("Status:reset failed!"));
+}
+
+}  // namespace vistrek

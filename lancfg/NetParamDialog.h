@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include "device_records.h"
+
+class QLineEdit;
+
+namespace vistrek {
+
+class Prompts;
+
+// Edits the network parameters of one device. `record` is a copy of the row's
+// record; it holds the edited values once the dialog ends with OK. Malformed
+// addresses and ports outside 1-65535 are refused and the dialog stays open.
+class NetParamDialog : public QDialog {
+    Q_OBJECT
+public:
+    NetParamDialog(const DeviceRecord& record, Prompts& prompts, QWidget* parent = nullptr);
+
+    DeviceRecord record;
+
+    void accept() override;  // OK
+
+private:
+    void OnInitDialog();
+    QLineEdit* Edit(int id) const;
+    bool ReadAddress(int editId, char (&field)[20], bool emptyMeansNone, const char* refusal);
+    bool ReadPort(int editId, uint16_t& port, const char* refusal);
+    void Refuse(int editId, const char* message);
+
+    Prompts& prompts_;
+};
+
+// Dotted-decimal IPv4, four octets of 0-255, nothing else.
+bool IsDottedIpv4(const QString& text);
+// A dotted netmask whose one-bits are contiguous from the top.
+bool IsNetmask(const QString& text);
+// The longest prefix of text whose UTF-8 form fits in maxBytes, cut at a
+// character boundary.
+QByteArray CutUtf8(const QString& text, int maxBytes);
+
+}  // namespace vistrek

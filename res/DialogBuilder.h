@@ -1,0 +1,40 @@
+// Makes Qt widgets from a dialog template, at the template's places, and
+// finds them again by control id.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+#include "Resources.h"
+
+class QWidget;
+
+namespace vistrek::res {
+
+// Dialog base units of a font: the dialog-unit scale (x * baseX / 4, y * baseY / 8).
+struct BaseUnits {
+    int x;
+    int y;
+};
+
+QFont DialogFont(const DialogTemplate& dialog);
+BaseUnits DialogBaseUnits(const QFont& font);
+QRect DialogUnitsToPixels(const BaseUnits& units, int x, int y, int width, int height);
+
+// Gives `into` the template's caption, font and fixed size and creates every
+// control as its child, in template order, so that the focus chain follows it.
+void BuildDialog(const DialogTemplate& dialog, QWidget& into);
+
+// The control with this id, or nullptr.
+QWidget* FindControl(const QWidget& dialog, int id);
+
+template <typename Widget>
+Widget* Control(const QWidget& dialog, int id)
+{
+    return qobject_cast<Widget*>(FindControl(dialog, id));
+}
+
+// The id a control was built with, or -1.
+int ControlId(const QWidget& control);
+
+}  // namespace vistrek::res
