@@ -1,0 +1,108 @@
+#include <set>
+
+#include "discovery_calls.h"
+#include "udp_exchange.h"
+#include "vistrek/wire/login_proof.h"
+
+namespace vistrek::discovery {
+namespace {
+
+using namespace std::chrono;
+
+// A device is reported once per call per (MAC, IP).
+using DeviceKey = std::array<std::uint8_t, 10>;
+
+DeviceKey keyOf(const wire::Mac& mac, const wire::Ipv4& ip) {
+    DeviceKey key{};
+    std::copy(mac.begin(), mac.end(), key.begin());
+    std::copy(ip.begin(), ip.end(), key.begin() + 6);
+    return key;
+}
+
+FoundDevice fromCurrent(const wire::DeviceDescription& d) {
+    FoundDevice found;
+    found.deviceType = d.deviceType;
+    found.serverName = d.serverName;
+    found.ip = wire::formatIpv4(d.ip);
+    found.netmask = wire::formatIpv4(d.netmask);
+    found.gateway = wire::formatIpv4(d.gateway);
+    found.multicastIp = wire::formatIpv4(d.multicastIp);
+    found.dns = wire::formatIpv4(d.dns);
+    found.mac = d.mac;
+    found.webPort = d.webPort;
+    found.dataPort = d.dataPort;
+    found.multicastPort = d.multicastPort;
+    found.channelCount = d.channelCount;
+    return found;
+}
+
+FoundDevice fromOlder(const wire::OldDeviceDescription& d) {
+    FoundDevice found;
+    found.deviceType = d.deviceType;
+    found.serverName = d.serverName;
+    found.ip = wire::formatIpv4(d.ip);
+    found.netmask = wire::formatIpv4(d.netmask);
+    found.gateway = wire::formatIpv4(d.gateway);
+    found.multicastIp = "0.0.0.0";  // the older dialect does not carry these
+    found.dns = "0.0.0.0";
+    found.mac = d.mac;
+    found.webPort = d.webPort;
+    found.dataPort = d.dataPort;
+    found.channelCount = d.channelCount;
+    return found;
+}
+
+// The request's transaction tells this call's answers from a late answer to
+// an earlier search.
+std::optional<std::pair<FoundDevice, DeviceKey>> parseCurrent(wire::ByteView datagram,
+                                                             std::uint32_t transaction) {
+    auto header = wire::decodeDiscoveryDatagram(datagram);
+    if (!header || header->type != wire::DiscoveryType::SearchReply ||
+        header->transaction != transaction)
+        return std::nullopt;
+    auto device = wire::decodeDeviceDescription(header->payload);
+    if (!device) return std::nullopt;
+    return std::pair{fromCurrent(*device), keyOf(device->mac, device->ip)};
+}
+
+std::optional<std::pair<FoundDevice, DeviceKey>> parseOlder(wire::ByteView datagram) {
+    auto device = wire::decodeOldSearchReply(datagram);
+    if (!device) return std::nullopt;
+    return std::pair{fromOlder(*device), keyOf(device->mac, device->ip)};
+}
+
+}  // namespace
+
+bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
+    const auto start = steady_clock::now();
+    UdpExchange exchange;
+    exchange.openBroadcastSockets();
+    if (exchange.empty()) return false;
+
+    const std::uint32_t transaction = wire::randomU32();
+    const wire::Bytes request =
+        dialect == Dialect::Current ? wire::encodeSearch(transaction) : wire::encodeOldSearch();
+    const std::uint16_t port =
+        dialect == Dialect::Current ? wire::kDiscoveryPort : wire::kOldDiscoveryPort;
+
+    std::set<DeviceKey> seen;
+    const DatagramHandler handler = [&](wire::ByteView datagram, const wire::Ipv4&) {
+        auto parsed = dialect == Dialect::Current ? parseCurrent(datagram, transaction)
+                                                  : parseOlder(datagram);
+        if (parsed && seen.insert(parsed->second).second) onFound(parsed->first);
+        return false;  // a search always runs its full wait
+    };
+
+    const milliseconds wait(std::max(waitMs, 0));
+    // Sent at the start, after a quarter and after half of the wait: a
+    // lost request or answer gets two more chances.
+    const steady_clock::time_point sends[] = {start, start + wait / 4, start + wait / 2};
+    const steady_clock::time_point ends[] = {sends[1], sends[2], start + wait};
+    for (int i = 0; i < 3; ++i) {
+        exchange.send(request, port);
+        exchange.receiveUntil(ends[i], handler);
+    }
+    return true;
+}
+
+}  // namespace vistrek::discovery

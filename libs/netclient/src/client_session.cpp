@@ -1,0 +1,66 @@
+#include "client_session.h"
+
+#include <cstring>
+
+#include "vistrek/wire/client_payloads.h"
+#include "vistrek/wire/login_proof.h"
+
+namespace vistrek::netclient {
+
+SessionError ClientSession::open(const char* ip, int port) {
+    if (ip == nullptr || port <= 0 || port > 65535) return SessionError::BadAddress;
+    auto address = wire::parseIpv4(ip);
+    if (!address) return SessionError::BadAddress;
+    if (!connection_.connect(*address, static_cast<std::uint16_t>(port), kConnectTimeout))
+        return SessionError::ConnectFailed;
+    return SessionError::None;
+}
+
+SessionError ClientSession::login(const char* user, const char* password) {
+    const std::string userText = user == nullptr ? "" : user;
+    const std::string passwordText = password == nullptr ? "" : password;
+    // A longer name cannot travel whole; the device could not know it anyway.
+    if (userText.size() >= wire::kUserFieldSize) return SessionError::LoginRefused;
+
+    auto challenge = call(wire::Command::Challenge);
+    if (!challenge) return SessionError::TransferFailed;
+    if (challenge->status != wire::Status::Done) return SessionError::LoginRefused;
+    auto nonce = wire::decodeNonce(challenge->payload);
+    if (!nonce) return SessionError::TransferFailed;
+
+    const wire::LoginRequest request{userText,
+                                     wire::computeLoginProof(*nonce, userText, passwordText)};
+    auto answer = call(wire::Command::Login, wire::encodeLoginRequest(request));
+    if (!answer) return SessionError::TransferFailed;
+    return answer->status == wire::Status::Done ? SessionError::None : SessionError::LoginRefused;
+}
+
+std::optional<Answer> ClientSession::call(wire::Command command, wire::ByteView payload) {
+    if (!send(command, payload)) return std::nullopt;
+    return receive(command);
+}
+
+bool ClientSession::send(wire::Command command, wire::ByteView payload) {
+    wire::ClientHeader header;
+    header.command = command;
+    header.sequence = nextSequence_++;
+    return connection_.write(wire::encodeClientMessage(header, payload), kTransferTimeout);
+}
+
+std::optional<Answer> ClientSession::receive(wire::Command command) {
+    std::uint8_t head[wire::kClientHeaderSize];
+    if (!connection_.read(head, sizeof head, kTransferTimeout)) return std::nullopt;
+    auto header = wire::decodeClientHeader(head);
+    const std::uint32_t expected = nextAnswer_++;
+    if (!header || header->command != command || header->sequence != expected) {
+        connection_.close();
+        return std::nullopt;
+    }
+    Answer answer{header->status, wire::Bytes(static_cast<std::size_t>(header->payloadLength))};
+    if (!answer.payload.empty() &&
+        !connection_.read(answer.payload.data(), answer.payload.size(), kTransferTimeout))
+        return std::nullopt;
+    return answer;
+}
+
+}  // namespace vistrek::netclient

@@ -1,0 +1,44 @@
+// One session with a device: connect, optional challenge-and-login, then
+// requests that each get exactly one answer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tcp_connection.h"
+#include "vistrek/wire/client_messages.h"
+
+namespace vistrek::netclient {
+
+constexpr milliseconds kConnectTimeout{3000};
+constexpr milliseconds kTransferTimeout{5000};
+
+// Ordered as the upgrade codes -3 .. -7 that report them.
+enum class SessionError { None, BadAddress, ConnectFailed, TransferFailed, LoginRefused };
+
+struct Answer {
+    wire::Status status = wire::Status::Done;
+    wire::Bytes payload;
+};
+
+class ClientSession {
+public:
+    // Parses the address text; BadAddress for a malformed one or port 0.
+    SessionError open(const char* ip, int port);
+    SessionError login(const char* user, const char* password);
+
+    // Sends one request and waits for its answer; nothing on a transfer
+    // failure or an answer that breaks the protocol (which ends the session).
+    std::optional<Answer> call(wire::Command command, wire::ByteView payload = {});
+
+    // The two halves, for pipelining: answers come back in request order.
+    bool send(wire::Command command, wire::ByteView payload);
+    std::optional<Answer> receive(wire::Command command);
+
+private:
+    TcpConnection connection_;
+    std::uint32_t nextSequence_ = 1;
+    std::uint32_t nextAnswer_ = 1;
+};
+
+}  // namespace vistrek::netclient

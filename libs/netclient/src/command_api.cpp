@@ -1,0 +1,180 @@
+// The C entry points for the one-shot commands: one connection each, no
+// retries, 0 on any failure.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "client_session.h"
+#include "library_state.h"
+#include "netclient.h"
+#include "vistrek/wire/client_payloads.h"
+
+namespace {
+
+using namespace vistrek;
+using namespace vistrek::netclient;
+
+using AnswerReader = std::function<bool(wire::ByteView payload)>;
+
+const AnswerReader kNoAnswerPayload = [](wire::ByteView payload) { return payload.empty(); };
+
+// Connects, logs in when asked to, sends one command and hands the payload
+// of a status-0 answer to `read`.
+int runCommand(const char* ip, uint16_t port, const char* user, const char* password,
+               bool needsLogin, wire::Command command, wire::ByteView request,
+               const AnswerReader& read) {
+    if (!libraryRunning()) return 0;
+    ClientSession session;
+    if (session.open(ip, port) != SessionError::None) return 0;
+    if (needsLogin && session.login(user, password) != SessionError::None) return 0;
+    auto answer = session.call(command, request);
+    if (!answer || answer->status != wire::Status::Done) return 0;
+    return read(answer->payload) ? 1 : 0;
+}
+
+void copyText(char* to, std::size_t size, const std::string& text) {
+    std::memset(to, 0, size);
+    std::memcpy(to, text.data(), std::min(text.size(), size - 1));
+}
+
+}  // namespace
+
+extern "C" {
+
+int TELAV_ClientInit(unsigned int /*message*/, void* /*window*/, int, int, int) {
+    libraryRunning() = true;
+    return 1;
+}
+
+int TELAV_ClientGetVersion(const char*, const char* ip, const char* user, const char* password,
+                           VersionRecord* version, uint16_t port) {
+    if (version == nullptr) return 0;
+    return runCommand(ip, port, user, password, true, wire::Command::GetVersion, {},
+                      [&](wire::ByteView payload) {
+                          auto info = wire::decodeVersionInfo(payload);
+                          if (!info) return false;
+                          copyText(version->bspVersion, sizeof version->bspVersion, info->bspVersion);
+                          copyText(version->programVersion, sizeof version->programVersion,
+                                   info->programVersion);
+                          copyText(version->bspCompileTime, sizeof version->bspCompileTime,
+                                   info->bspCompileTime);
+                          copyText(version->programCompileTime,
+                                   sizeof version->programCompileTime, info->programCompileTime);
+                          return true;
+                      });
+}
+
+int TELAV_ClientGetWebVersion(const char*, const char* ip, const char* user, const char* password,
+                              WebVersionRecord* version, uint16_t port) {
+    if (version == nullptr) return 0;
+    return runCommand(ip, port, user, password, true, wire::Command::GetWebVersion, {},
+                      [&](wire::ByteView payload) {
+                          auto info = wire::decodeWebVersionInfo(payload);
+                          if (!info) return false;
+                          copyText(version->webVersion, sizeof version->webVersion, info->webVersion);
+                          copyText(version->webCompileTime, sizeof version->webCompileTime,
+                                   info->webCompileTime);
+                          return true;
+                      });
+}
+
+int TELAV_ClientSyncTime(const char*, const char* ip, const char* user, const char* password,
+                         const ClockReading* clock, uint16_t port) {
+    if (clock == nullptr) return 0;
+    const wire::Clock value{clock->year,  clock->month,  clock->day,   clock->weekday,
+                            clock->hour,  clock->minute, clock->second};
+    return runCommand(ip, port, user, password, true, wire::Command::SyncTime,
+                      wire::encodeClock(value), kNoAnswerPayload);
+}
+
+int TELAV_ClientRestoreDefault(const char*, const char* ip, const char* user, const char* password,
+                               uint16_t port) {
+    return runCommand(ip, port, user, password, true, wire::Command::RestoreDefault, {},
+                      kNoAnswerPayload);
+}
+
+int TELAV_ClientGetChannelCount(const char*, const char* ip, uint32_t* channelCount,
+                                int32_t* unused1, int32_t* unused2, uint16_t port) {
+    if (unused1) *unused1 = 0;
+    if (unused2) *unused2 = 0;
+    if (channelCount == nullptr) return 0;
+    return runCommand(ip, port, nullptr, nullptr, false, wire::Command::GetChannelCount, {},
+                      [&](wire::ByteView payload) {
+                          auto count = wire::decodeU32(payload);
+                          if (count) *channelCount = *count;
+                          return count.has_value();
+                      });
+}
+
+int TELAV_ClientGetConnectIPEX(const char*, const char* ip, const char* user, const char* password,
+                               ConnectIpTableEx* table, uint16_t port) {
+    if (table == nullptr) return 0;
+    return runCommand(ip, port, user, password, true, wire::Command::GetConnectIpEx, {},
+                      [&](wire::ByteView payload) {
+                          auto list = wire::decodeClientTextList(payload);
+                          if (!list) return false;
+                          std::memset(table, 0, sizeof *table);
+                          for (std::size_t channel = 0; channel < list->size(); ++channel) {
+                              const auto& clients = (*list)[channel];
+                              table->clientCount[channel] = static_cast<int32_t>(clients.size());
+                              for (std::size_t i = 0; i < clients.size(); ++i)
+                                  copyText(table->clients[channel][i], CONNECT_CLIENT_TEXT,
+                                           clients[i]);
+                          }
+                          return true;
+                      });
+}
+
+int TELAV_ClientGetConnectIP(const char*, const char* ip, const char* user, const char* password,
+                             ConnectIpTable* table, uint16_t port) {
+    if (table == nullptr) return 0;
+    return runCommand(ip, port, user, password, true, wire::Command::GetConnectIp, {},
+                      [&](wire::ByteView payload) {
+                          auto list = wire::decodeClientAddressList(payload);
+                          if (!list) return false;
+                          std::memset(table, 0, sizeof *table);
+                          for (std::size_t channel = 0; channel < list->size(); ++channel) {
+                              const auto& clients = (*list)[channel];
+                              table->clientCount[channel] = static_cast<int32_t>(clients.size());
+                              for (std::size_t i = 0; i < clients.size(); ++i)
+                                  std::memcpy(table->clients[channel][i], clients[i].data(), 4);
+                          }
+                          return true;
+                      });
+}
+
+int TELAV_ClientGetRemoteSettings(const char*, const char* ip, const char* user,
+                                  const char* password, RemoteSettings* settings, uint16_t port) {
+    if (settings == nullptr) return 0;
+    return runCommand(ip, port, user, password, true, wire::Command::GetRemoteSettings, {},
+                      [&](wire::ByteView payload) {
+                          auto values = wire::decodeRemoteSettings(payload);
+                          if (!values) return false;
+                          std::memset(settings, 0, sizeof *settings);
+                          copyText(settings->osdText, sizeof settings->osdText, values->osdText);
+                          settings->bitrateKbps = values->bitrateKbps;
+                          settings->frameRate = values->frameRate;
+                          settings->brightness = values->brightness;
+                          settings->contrast = values->contrast;
+                          settings->saturation = values->saturation;
+                          settings->hue = values->hue;
+                          settings->resolution = values->resolution;
+                          return true;
+                      });
+}
+
+int TELAV_ClientSetRemoteSettings(const char*, const char* ip, const char* user,
+                                  const char* password, const RemoteSettings* settings,
+                                  uint16_t port) {
+    if (settings == nullptr) return 0;
+    // The caption must carry its NUL inside the field, as on the wire.
+    if (std::memchr(settings->osdText, 0, sizeof settings->osdText) == nullptr) return 0;
+    const wire::RemoteSettingsValues values{settings->osdText, settings->bitrateKbps,
+                                            settings->frameRate,  settings->brightness,
+                                            settings->contrast,   settings->saturation,
+                                            settings->hue,        settings->resolution};
+    return runCommand(ip, port, user, password, true, wire::Command::SetRemoteSettings,
+                      wire::encodeRemoteSettings(values), kNoAnswerPayload);
+}
+
+}  // extern "C"

@@ -1,0 +1,31 @@
+// One TCP connection whose every step has a time-out.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "vistrek/wire/bytes.h"
+
+namespace vistrek::netclient {
+
+using std::chrono::milliseconds;
+
+class TcpConnection {
+public:
+    TcpConnection();
+    ~TcpConnection();
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
+
+    bool connect(const wire::Ipv4& ip, std::uint16_t port, milliseconds timeout);
+    bool write(wire::ByteView bytes, milliseconds timeout);
+    // Reads exactly size bytes; false on time-out, close or error.
+    bool read(std::uint8_t* into, std::size_t size, milliseconds timeout);
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vistrek::netclient
