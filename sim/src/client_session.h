@@ -1,0 +1,54 @@
+// The client protocol on a device's data port: challenge, login, commands,
+// firmware upgrades.
+#pragma once
+
+#include <optional>
+
+#include "connection.h"
+#include "vistrek/wire/client_messages.h"
+#include "vistrek/wire/client_payloads.h"
+#include "vistrek/wire/firmware.h"
+
+namespace vistrek::sim {
+
+class ClientSession : public Connection {
+public:
+    using Connection::Connection;
+    ~ClientSession() override;
+    void start() override { readRequest(); }
+
+private:
+    struct Answer {
+        wire::Status status = wire::Status::Done;
+        wire::Bytes payload;
+        std::string detail;
+    };
+    struct Upgrade {
+        wire::FirmwareHeader header;
+        uint32_t received = 0;
+        uint32_t crc = 0;
+    };
+
+    void readRequest();
+    void onRequest(const wire::ClientHeader& header, wire::ByteView payload);
+    Answer handle(const wire::ClientHeader& header, wire::ByteView payload);
+    Answer login(wire::ByteView payload);
+    Answer setClock(wire::ByteView payload);
+    Answer setPicture(wire::ByteView payload);
+    Answer beginUpgrade(const wire::ClientHeader& header, wire::ByteView payload);
+    Answer upgradeData(wire::ByteView payload);
+    Answer endUpgrade();
+    void stopUpgrade();
+    // The upgrade faults: they act at the first data chunk, mid-transfer.
+    bool injectUpgradeFault();
+
+    std::optional<wire::Nonce> nonce_;
+    bool loggedIn_ = false;
+    bool closeAfterAnswer_ = false;
+    bool restoreAfterAnswer_ = false;
+    std::optional<Upgrade> upgrade_;
+};
+
+std::string_view commandName(wire::Command command);
+
+}  // namespace vistrek::sim

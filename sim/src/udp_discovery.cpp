@@ -1,0 +1,323 @@
+#include "udp_discovery.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "address.h"
+#include "device_views.h"
+
+namespace vistrek::sim {
+
+namespace {
+
+constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
+// Datagrams read per wake-up and answers sent per turn of the loop, so one
+// search of a big fleet does not starve everything else.
+constexpr int kReadsPerWakeup = 256;
+constexpr int kSendsPerTurn = 128;
+
+std::string senderText(const sockaddr_in& sender) {
+    return "from=" + addressText(ntohl(sender.sin_addr.s_addr)) + ":" +
+           std::to_string(ntohs(sender.sin_port));
+}
+
+void setBufferSize(int fd, int option, int forceOption, int bytes) {
+    // The forcing variant ignores the system cap; it needs root, which the sandbox has.
+    if (setsockopt(fd, SOL_SOCKET, forceOption, &bytes, sizeof bytes) != 0) {
+        setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes);
+    }
+}
+
+}  // namespace
+
+UdpDiscovery::UdpDiscovery(Simulation& sim, uint16_t port, Dialects dialect)
+    : sim_(sim), port_(port), dialect_(dialect), where_("udp:" + std::to_string(port)),
+      socket_(sim.io) {}
+
+void UdpDiscovery::start() {
+    using asio::ip::udp;
+    socket_.open(udp::v4());
+    socket_.set_option(asio::socket_base::reuse_address(true));
+    int fd = socket_.native_handle();
+    int on = 1;
+    setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    setBufferSize(fd, SO_RCVBUF, SO_RCVBUFFORCE, 4 << 20);
+    setBufferSize(fd, SO_SNDBUF, SO_SNDBUFFORCE, 4 << 20);
+    socket_.bind(udp::endpoint(udp::v4(), port_));
+    socket_.non_blocking(true);
+    waitReadable();
+}
+
+void UdpDiscovery::waitReadable() {
+    socket_.async_wait(asio::socket_base::wait_read, [this](const asio::error_code& error) {
+        if (error == asio::error::operation_aborted) return;
+        drainSocket();
+        waitReadable();
+    });
+}
+
+void UdpDiscovery::drainSocket() {
+    uint8_t buffer[2048];
+    alignas(cmsghdr) uint8_t control[256];
+    for (int i = 0; i < kReadsPerWakeup; ++i) {
+        sockaddr_in sender{};
+        iovec io{buffer, sizeof buffer};
+        msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof sender;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t size = recvmsg(socket_.native_handle(), &message, MSG_DONTWAIT);
+        if (size < 0) return;  // EAGAIN: all read
+        if (message.msg_flags & MSG_TRUNC) continue;  // no valid datagram is that long
+        uint32_t destination = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                destination = ntohl(info.ipi_addr.s_addr);
+            }
+        }
+        dispatch(wire::ByteView(buffer, static_cast<size_t>(size)), destination, sender);
+    }
+}
+
+bool UdpDiscovery::reaches(const Device& device, uint32_t destination) const {
+    const NetworkSettings& net = device.net();
+    if (destination == kLimitedBroadcast || destination == net.ip) return true;
+    // A directed broadcast only reaches devices of that subnet.
+    return net.netmask != 0xFFFFFFFFu && destination == (net.ip | ~net.netmask);
+}
+
+std::vector<Device*> UdpDiscovery::recipients(uint32_t destination) {
+    if (destination != kLimitedBroadcast) {
+        std::vector<Device*> addressed = sim_.fleet.at(destination);
+        if (!addressed.empty()) return addressed;
+    }
+    std::vector<Device*> reached;
+    for (auto& device : sim_.fleet.devices()) {
+        if (reaches(*device, destination)) reached.push_back(device.get());
+    }
+    return reached;
+}
+
+bool UdpDiscovery::speaksHere(const Device& device) const {
+    Dialects spoken = device.config().dialects;
+    return spoken == Dialects::Both || spoken == dialect_;
+}
+
+bool UdpDiscovery::admit(Device& device, std::string_view message) {
+    if (!speaksHere(device)) return false;
+    if (!device.isListening(Clock::now())) {
+        sim_.log.record(device, where_, message, "off");
+        return false;
+    }
+    if (sim_.loses(device)) {
+        sim_.log.record(device, where_, message, "lost");
+        return false;
+    }
+    return true;
+}
+
+void UdpDiscovery::dispatch(wire::ByteView datagram, uint32_t destination,
+                            const sockaddr_in& sender) {
+    requestSize_ = datagram.size();
+    if (dialect_ == Dialects::Old) {
+        bool valid = wire::isOldSearch(datagram);
+        for (Device* device : recipients(destination)) {
+            if (!admit(*device, valid ? "OLD_SEARCH" : "?")) continue;
+            if (valid) {
+                onOldSearch(*device, sender);
+            } else {
+                sim_.log.record(*device, where_, "?", "invalid", senderText(sender));
+            }
+        }
+        return;
+    }
+    auto request = wire::decodeDiscoveryDatagram(datagram);
+    if (!request) {
+        for (Device* device : recipients(destination)) {
+            if (admit(*device, "?")) {
+                sim_.log.record(*device, where_, "?", "invalid",
+                                senderText(sender) + " size=" + std::to_string(datagram.size()));
+            }
+        }
+        return;
+    }
+    onCurrentDialect(*request, datagram.size(), destination, sender);
+}
+
+void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, size_t,
+                                    uint32_t destination, const sockaddr_in& sender) {
+    switch (request.type) {
+        case wire::DiscoveryType::Search:
+            for (Device* device : recipients(destination)) {
+                if (admit(*device, "SEARCH")) onSearch(*device, request, sender);
+            }
+            return;
+        case wire::DiscoveryType::Modify: onModify(request, destination, sender); return;
+        case wire::DiscoveryType::Restart: onRestart(request, destination, sender); return;
+        case wire::DiscoveryType::Detect:
+            for (Device* device : recipients(destination)) {
+                if (admit(*device, "DETECT")) onDetect(*device, request, destination, sender);
+            }
+            return;
+        default: return;  // answers from other devices are none of ours
+    }
+}
+
+void UdpDiscovery::onSearch(Device& device, const wire::DiscoveryDatagram& request,
+                            const sockaddr_in& sender) {
+    answer(device, sender, wire::encodeSearchReply(request.transaction, describe(device)),
+           "SEARCH", senderText(sender));
+}
+
+void UdpDiscovery::onOldSearch(Device& device, const sockaddr_in& sender) {
+    answer(device, sender, wire::encodeOldSearchReply(describeOld(device)), "OLD_SEARCH",
+           senderText(sender));
+}
+
+void UdpDiscovery::onModify(const wire::DiscoveryDatagram& request, uint32_t destination,
+                            const sockaddr_in& sender) {
+    auto params = wire::decodeNetParams(request.payload);
+    if (!params) return;
+    Device* device = sim_.fleet.byMac(params->mac);
+    if (!device || !reaches(*device, destination) || !admit(*device, "MODIFY")) return;
+    uint32_t oldIp = device->net().ip;
+    NetworkSettings before = device->net();
+    Acknowledgement ack = device->modify(request.transaction, *params);
+    std::string detail = senderText(sender) + " ip=" + wire::formatIpv4(params->ip) +
+                         " web=" + std::to_string(params->webPort) +
+                         " data=" + std::to_string(params->dataPort);
+    if (!ack.acted) detail += " repeat";
+    if (ack.status == wire::AckStatus::Refused) detail += " refused";
+    // The acknowledgement leaves from the address the request reached.
+    answer(*device, sender, wire::encodeAck(wire::DiscoveryType::ModifyAck, request.transaction,
+                                            {device->config().mac, uint16_t(ack.status)}),
+           "MODIFY", detail, oldIp);
+    if (device->net() != before) {
+        sim_.fleet.moved(*device, oldIp);
+        if (sim_.portsChanged) sim_.portsChanged();
+    }
+}
+
+void UdpDiscovery::onRestart(const wire::DiscoveryDatagram& request, uint32_t destination,
+                             const sockaddr_in& sender) {
+    auto mac = wire::decodeRestartPayload(request.payload);
+    if (!mac) return;
+    Device* device = sim_.fleet.byMac(*mac);
+    if (!device || !reaches(*device, destination) || !admit(*device, "RESTART")) return;
+    Acknowledgement ack = device->restart(request.transaction, Clock::now());
+    std::string detail = senderText(sender);
+    if (!ack.acted) detail += " repeat";
+    answer(*device, sender, wire::encodeAck(wire::DiscoveryType::RestartAck, request.transaction,
+                                            {*mac, uint16_t(ack.status)}),
+           "RESTART", detail);
+}
+
+void UdpDiscovery::onDetect(Device& device, const wire::DiscoveryDatagram& request,
+                            uint32_t destination, const sockaddr_in& sender) {
+    // DETECT_REPLY is larger than DETECT, so only a request sent to this
+    // device alone is answered: a broadcast must never multiply traffic.
+    if (destination != device.net().ip) {
+        sim_.log.record(device, where_, "DETECT", "ignored", senderText(sender) + " not-unicast");
+        return;
+    }
+    auto range = wire::decodeDetectRange(request.payload);
+    if (!range) return;
+    uint32_t transaction = request.transaction;
+    switch (device.startDetect(transaction, range->minAllowed, range->maxAllowed)) {
+        case DetectStep::Ignore:
+            sim_.log.record(device, where_, "DETECT", "busy", senderText(sender));
+            return;
+        case DetectStep::AnswerAgain:
+            answer(device, sender, wire::encodeDetectReply(transaction, *device.lastDetect()),
+                   "DETECT", senderText(sender) + " repeat", 0, true);
+            return;
+        case DetectStep::StartMeasuring: break;
+    }
+    sim_.log.record(device, where_, "DETECT", "measuring", senderText(sender));
+    auto timer = std::make_shared<asio::steady_timer>(sim_.io, device.config().sensor.measureTime);
+    uint64_t boot = device.bootCount();
+    timer->async_wait([this, timer, &device, boot, sender, transaction](const asio::error_code&) {
+        // A restart during the measurement ends it without an answer.
+        if (device.bootCount() != boot || !device.isListening(Clock::now())) return;
+        wire::DetectOutcome outcome = device.finishDetect();
+        answer(device, sender, wire::encodeDetectReply(transaction, outcome), "DETECT",
+               "done count=" + std::to_string(outcome.badPointCount), 0, true);
+    });
+}
+
+void UdpDiscovery::answer(Device& device, const sockaddr_in& to, wire::Bytes bytes,
+                          std::string_view message, std::string_view detail, uint32_t from,
+                          bool unicastOnly) {
+    if (!unicastOnly && bytes.size() > requestSize_) {
+        sim_.log.record(device, where_, message, "dropped", "answer larger than request");
+        return;
+    }
+    const Faults& faults = device.faults();
+    std::string_view outcome = "answered";
+    if (faults.garbage) {
+        bytes = sim_.garbage(bytes.size());
+        outcome = "garbage";
+    }
+    sim_.log.record(device, where_, message, outcome, detail);
+    Outgoing outgoing{from ? from : device.net().ip, to, std::move(bytes)};
+    if (faults.delay.count() == 0) {
+        send(std::move(outgoing));
+        return;
+    }
+    auto timer = std::make_shared<asio::steady_timer>(sim_.io, faults.delay);
+    timer->async_wait([this, timer, outgoing = std::move(outgoing)](const asio::error_code&) mutable {
+        send(std::move(outgoing));
+    });
+}
+
+void UdpDiscovery::send(Outgoing outgoing) {
+    queue_.push_back(std::move(outgoing));
+    if (queue_.size() == 1) asio::post(sim_.io, [this] { flush(); });
+}
+
+void UdpDiscovery::flush() {
+    if (waitingWritable_) return;
+    for (int sent = 0; !queue_.empty() && sent < kSendsPerTurn; ++sent) {
+        Outgoing& next = queue_.front();
+        alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        iovec io{next.bytes.data(), next.bytes.size()};
+        msghdr message{};
+        message.msg_name = &next.to;
+        message.msg_namelen = sizeof next.to;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst.s_addr = htonl(next.from);  // answer from the device's own address
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        if (sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT) < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) {
+                waitingWritable_ = true;
+                socket_.async_wait(asio::socket_base::wait_write, [this](const asio::error_code&) {
+                    waitingWritable_ = false;
+                    flush();
+                });
+                return;
+            }
+            std::cerr << "vistrek-devsim: send from " << addressText(next.from)
+                      << " failed: " << std::strerror(errno) << "\n";
+        }
+        queue_.pop_front();
+    }
+    if (!queue_.empty()) asio::post(sim_.io, [this] { flush(); });
+}
+
+}  // namespace vistrek::sim
