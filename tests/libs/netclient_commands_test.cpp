@@ -1,0 +1,194 @@
+// libnetclient's one-shot commands against a scripted device on loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "netclient.h"
+#include "scripted_tcp_device.h"
+
+using namespace vistrek;
+using namespace vistrek::testing;
+using namespace std::chrono;
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+constexpr const char* kUser = "246135";
+
+class NetClientCommands : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0); }
+    void TearDown() override { TELAV_ClientExit(); }
+
+    ScriptedTcpDevice device;
+    uint16_t port() { return device.port(); }
+};
+
+TEST_F(NetClientCommands, VersionsAreCopiedIntoTheRecords) {
+    VersionRecord version;
+    std::memset(&version, 0x7f, sizeof version);
+    ASSERT_NE(TELAV_ClientGetVersion("cam", kLoopback, kUser, kUser, &version, port()), 0);
+    EXPECT_STREQ(version.bspVersion, "bsp-1.0");
+    EXPECT_STREQ(version.programVersion, "prog-1.0");
+    EXPECT_STREQ(version.bspCompileTime, "2023-01-01 00:00:00");
+    EXPECT_STREQ(version.programCompileTime, "2023-02-02 00:00:00");
+
+    WebVersionRecord web{};
+    ASSERT_NE(TELAV_ClientGetWebVersion("cam", kLoopback, kUser, kUser, &web, port()), 0);
+    EXPECT_STREQ(web.webVersion, "web-1.0");
+    EXPECT_STREQ(web.webCompileTime, "2023-03-03 00:00:00");
+}
+
+TEST_F(NetClientCommands, ClockReachesTheDeviceAndImpossibleDatesFail) {
+    const ClockReading leapDay{2024, 2, 29, 5, 13, 14, 15};
+    ASSERT_NE(TELAV_ClientSyncTime("cam", kLoopback, kUser, kUser, &leapDay, port()), 0);
+    EXPECT_EQ(device.lastClock(), (wire::Clock{2024, 2, 29, 5, 13, 14, 15}));
+    const ClockReading noSuchDay{2023, 2, 29, 4, 0, 0, 0};
+    EXPECT_EQ(TELAV_ClientSyncTime("cam", kLoopback, kUser, kUser, &noSuchDay, port()), 0);
+}
+
+TEST_F(NetClientCommands, RestoreDefaultAndChannelCount) {
+    ASSERT_NE(TELAV_ClientRestoreDefault("cam", kLoopback, kUser, kUser, port()), 0);
+    EXPECT_EQ(device.restoreCount(), 1);
+
+    uint32_t channels = 0;
+    int32_t unused1 = 99, unused2 = 99;
+    // No login needed: wrong credentials are not even involved.
+    ASSERT_NE(TELAV_ClientGetChannelCount("cam", kLoopback, &channels, &unused1, &unused2, port()),
+              0);
+    EXPECT_EQ(channels, 4u);
+    EXPECT_EQ(unused1, 0);
+    EXPECT_EQ(unused2, 0);
+    const auto seen = device.commandsSeen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), wire::Command::Challenge), 1);  // restore only
+}
+
+TEST_F(NetClientCommands, RemoteSettingsRoundTripAndRangeCheck) {
+    RemoteSettings settings{};
+    std::strcpy(settings.osdText, "Gate 3");
+    settings.bitrateKbps = 4096;
+    settings.frameRate = 15;
+    settings.brightness = 60;
+    settings.contrast = 40;
+    settings.saturation = 55;
+    settings.hue = 45;
+    settings.resolution = 2;
+    ASSERT_NE(TELAV_ClientSetRemoteSettings("cam", kLoopback, kUser, kUser, &settings, port()), 0);
+    RemoteSettings readBack;
+    std::memset(&readBack, 0xff, sizeof readBack);
+    ASSERT_NE(TELAV_ClientGetRemoteSettings("cam", kLoopback, kUser, kUser, &readBack, port()), 0);
+    EXPECT_EQ(std::memcmp(&readBack, &settings, sizeof settings), 0);
+
+    settings.frameRate = 31;
+    EXPECT_EQ(TELAV_ClientSetRemoteSettings("cam", kLoopback, kUser, kUser, &settings, port()), 0);
+}
+
+TEST(NetClientLists, TablesAreFilledAndCountsClamped) {
+    ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+    ScriptedDeviceConfig config;
+    wire::ClientTextList texts(3);
+    texts[0] = {"192.168.1.2", "192.168.1.3"};
+    texts[2] = {std::string(47, 'h')};
+    config.extendedListPayload = wire::encodeClientTextList(texts);
+    // 16 channels sent, 20 announced; -2 clients on the second channel.
+    wire::ClientAddressList addresses(wire::kMaxChannelsOld);
+    addresses[0] = std::vector<wire::Ipv4>(20, wire::Ipv4{10, 0, 0, 9});
+    config.addressListPayload = wire::encodeClientAddressList(addresses);
+    wire::putI32(config.addressListPayload.data(), 20);
+    wire::putI32(&config.addressListPayload[4 + 4 + 20 * 4], -2);
+    ScriptedTcpDevice device(config);
+
+    auto table = std::make_unique<ConnectIpTableEx>();
+    std::memset(table.get(), 0x55, sizeof *table);
+    ASSERT_NE(TELAV_ClientGetConnectIPEX("cam", kLoopback, kUser, kUser, table.get(),
+                                         device.port()), 0);
+    EXPECT_EQ(table->clientCount[0], 2);
+    EXPECT_EQ(table->clientCount[1], 0);
+    EXPECT_EQ(table->clientCount[3], 0);  // channels the device did not send are cleared
+    EXPECT_STREQ(table->clients[0][1], "192.168.1.3");
+    EXPECT_EQ(std::string(table->clients[2][0]), std::string(47, 'h'));
+
+    ConnectIpTable old;
+    std::memset(&old, 0x55, sizeof old);
+    ASSERT_NE(TELAV_ClientGetConnectIP("cam", kLoopback, kUser, kUser, &old, device.port()), 0);
+    EXPECT_EQ(old.clientCount[0], 20);
+    EXPECT_EQ(old.clientCount[1], 0);
+    EXPECT_EQ(old.clients[0][19][0], 10);
+    EXPECT_EQ(old.clients[0][19][3], 9);
+    TELAV_ClientExit();
+}
+
+// ---- Every way a call can fail ends in 0, within its time bounds.
+
+struct FailureCase {
+    const char* name;
+    TcpFault fault;
+    const char* ip;
+    const char* user;
+    const char* password;
+    bool closedPort;
+    milliseconds bound;
+};
+
+class NetClientFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(NetClientFailures, GetVersionReturnsZero) {
+    const FailureCase& c = GetParam();
+    ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+    uint16_t port = 0;
+    std::unique_ptr<ScriptedTcpDevice> device;
+    if (c.closedPort) {
+        port = ScriptedTcpDevice().port();  // a port that just stopped listening
+    } else {
+        ScriptedDeviceConfig config;
+        config.fault = c.fault;
+        device = std::make_unique<ScriptedTcpDevice>(config);
+        port = device->port();
+    }
+    VersionRecord version{};
+    const auto start = steady_clock::now();
+    EXPECT_EQ(TELAV_ClientGetVersion("cam", c.ip, c.user, c.password, &version, port), 0);
+    EXPECT_LT(steady_clock::now() - start, c.bound);
+    TELAV_ClientExit();
+}
+
+constexpr milliseconds kQuick{1000};
+constexpr milliseconds kOneReadTimeout{5800};
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, NetClientFailures,
+    ::testing::Values(
+        FailureCase{"WrongPassword", TcpFault::None, kLoopback, kUser, "246136", false, kQuick},
+        FailureCase{"WrongUser", TcpFault::None, kLoopback, "admin", kUser, false, kQuick},
+        FailureCase{"UserTooLongForField", TcpFault::None, kLoopback, "246135246135246135246",
+                    kUser, false, kQuick},
+        FailureCase{"InvalidIpText", TcpFault::None, "127.0.0.300", kUser, kUser, false, kQuick},
+        FailureCase{"NothingListening", TcpFault::None, kLoopback, kUser, kUser, true, kQuick},
+        FailureCase{"ClosedAfterAccept", TcpFault::CloseAfterAccept, kLoopback, kUser, kUser,
+                    false, kQuick},
+        FailureCase{"GarbageAnswer", TcpFault::GarbageAnswer, kLoopback, kUser, kUser, false,
+                    kQuick},
+        FailureCase{"WrongSequenceEcho", TcpFault::WrongSequence, kLoopback, kUser, kUser, false,
+                    kQuick},
+        FailureCase{"SilentDevice", TcpFault::SilentAfterAccept, kLoopback, kUser, kUser, false,
+                    kOneReadTimeout}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetClientRefusals, StatusAnswersFailTheCall) {
+    ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+    ScriptedDeviceConfig config;
+    config.hasWebVersion = false;
+    config.knowsExtendedList = false;
+    ScriptedTcpDevice device(config);
+    WebVersionRecord web{};
+    EXPECT_EQ(TELAV_ClientGetWebVersion("cam", kLoopback, kUser, kUser, &web, device.port()), 0);
+    auto table = std::make_unique<ConnectIpTableEx>();
+    EXPECT_EQ(TELAV_ClientGetConnectIPEX("cam", kLoopback, kUser, kUser, table.get(),
+                                         device.port()), 0);
+    TELAV_ClientExit();
+}
+
+}  // namespace
