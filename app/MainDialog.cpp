@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,6 +109,9 @@ MainDialog::~MainDialog()
 void MainDialog::ConnectControls()
 {
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        // No default button: a focused button would otherwise stay the
+        // dialog's default and Enter anywhere would press it.
+        button->setAutoDefault(false);
         const int id = res::ControlId(*button);
         connect(button, &QPushButton::clicked, this, [this, id] { Dispatch(id); });
     }
@@ -207,6 +211,18 @@ void MainDialog::OnTimer(int timerId)
 
 void MainDialog::accept() {}
 void MainDialog::reject() {}
+
+void MainDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the button that has the focus, as in any dialog, and
+    // does nothing elsewhere.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void MainDialog::closeEvent(QCloseEvent* event)
 {

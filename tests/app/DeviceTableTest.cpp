@@ -1,0 +1,146 @@
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+
+#include "DialogBuilder.h"
+#include "MainWindowFixture.h"
+
+namespace vistrek::testing {
+namespace {
+
+using DeviceTable = MainWindowFixture;
+
+FakeDevice At(const std::string& ip)
+{
+    FakeDevice device;
+    device.ip = ip;
+    return device;
+}
+
+QStringList Labels(const DeviceTableModel& table)
+{
+    QStringList labels;
+    for (int row = 0; row < table.rowCount(); ++row)
+        labels << table.Cell(row, DeviceTableModel::kIpColumn);
+    return labels;
+}
+
+TEST_F(DeviceTable, SortsByIpTextCharacterByCharacterWhateverTheAnswerOrder)
+{
+    OpenWith({At("192.168.1.19"), At("9.0.0.1"), At("192.168.1.100"), At("10.0.0.5")});
+    EXPECT_EQ(Labels(window->Table()),
+              (QStringList{"10.0.0.5", "192.168.1.100", "192.168.1.19", "9.0.0.1"}));
+    for (int row = 0; row < window->Table().rowCount(); ++row) {
+        EXPECT_FALSE(window->Table().IsChecked(row));
+        EXPECT_EQ(QString(window->Table().Record(row)->ip),
+                  window->Table().Cell(row, DeviceTableModel::kIpColumn));
+    }
+}
+
+TEST_F(DeviceTable, FormatsEveryCellOfARow)
+{
+    FakeDevice device = At("192.168.1.30");
+    device.mac = {0, 1, 171, 205, 239, 16};
+    device.deviceType = 2;
+    device.serverName = "gate";
+    device.webPort = 65535;
+    device.dataPort = 0x10000 + 5000;  // only the low 16 bits count
+    device.channelCount = -1;
+    OpenWith({device});
+    const DeviceTableModel& table = window->Table();
+    EXPECT_EQ(table.Cell(0, DeviceTableModel::kTypeColumn), "DECODER");
+    EXPECT_EQ(table.Cell(0, DeviceTableModel::kNameColumn), "gate");
+    EXPECT_EQ(table.Cell(0, DeviceTableModel::kMacColumn), "00-01-AB-CD-EF-10");
+    EXPECT_EQ(table.Cell(0, DeviceTableModel::kWebPortColumn), "65535");
+    EXPECT_EQ(table.Cell(0, DeviceTableModel::kDataPortColumn), "5000");
+    EXPECT_EQ(table.Cell(0, DeviceTableModel::kChannelColumn), "-1");
+    EXPECT_EQ(table.Cell(0, DeviceTableModel::kRunTimeColumn), "");
+    EXPECT_EQ(table.Record(0)->dataPort, 5000);
+}
+
+TEST_F(DeviceTable, DeviceTypeOneIsAServerAnythingElseADecoder)
+{
+    std::vector<FakeDevice> devices;
+    for (int type : {0, 1, 2, -1}) {
+        devices.push_back(At("192.168.1." + std::to_string(50 + type)));
+        devices.back().deviceType = type;
+    }
+    OpenWith(devices);
+    QStringList types;
+    for (int row = 0; row < 4; ++row)
+        types << window->Table().Cell(row, DeviceTableModel::kTypeColumn);
+    EXPECT_EQ(types, (QStringList{"DECODER", "DECODER", "SERVER", "DECODER"}));
+}
+
+TEST_F(DeviceTable, KeepsDuplicateAnswersAsRowsOfTheirOwn)
+{
+    discovery.olderAnswers = {At("192.168.1.10")};
+    OpenWith({At("192.168.1.10")});
+    ASSERT_EQ(window->Table().rowCount(), 2);
+    EXPECT_NE(window->Table().Record(0), window->Table().Record(1));
+}
+
+TEST_F(DeviceTable, CutsTextsLongerThanTheirFields)
+{
+    FakeDevice device = At(std::string(25, '1'));
+    device.serverName = std::string(60, 'n');
+    device.netmask = std::string(30, '2');
+    OpenWith({device});
+    const DeviceRecord& record = *window->Table().Record(0);
+    EXPECT_EQ(std::string(record.serverName), std::string(39, 'n'));
+    EXPECT_EQ(std::string(record.ip), std::string(19, '1'));
+    EXPECT_EQ(std::string(record.netmask), std::string(19, '2'));
+    EXPECT_EQ(window->Table().Cell(0, DeviceTableModel::kNameColumn), QString(39, 'n'));
+}
+
+TEST_F(DeviceTable, SearchingAgainReplacesEveryRowAndRecord)
+{
+    OpenWith(Devices(3));
+    discovery.currentAnswers = {At("192.168.1.99")};
+    window->Dispatch(MainDialog::kSearch);
+    EXPECT_EQ(Labels(window->Table()), QStringList{"192.168.1.99"});
+}
+
+TEST_F(DeviceTable, SelectAllTogglesWithoutLookingAtTheBoxes)
+{
+    OpenWith(Devices(3));
+    auto checked = [this] {
+        std::vector<bool> boxes;
+        for (int row = 0; row < 3; ++row)
+            boxes.push_back(window->Table().IsChecked(row));
+        return boxes;
+    };
+    window->Dispatch(MainDialog::kSelectAll);
+    EXPECT_EQ(checked(), (std::vector<bool>{true, true, true}));
+    window->Table().SetChecked(1, false);
+    window->Dispatch(MainDialog::kSelectAll);  // unchecks all, not just the missing one
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(DeviceTable, SelectAllOnAnEmptyTableFlipsTheFlagAndASearchResetsIt)
+{
+    Open();
+    window->Dispatch(MainDialog::kSelectAll);
+    EXPECT_TRUE(window->SelectAllChecked());
+
+    discovery.currentAnswers = Devices(2);
+    window->Dispatch(MainDialog::kSearch);
+    EXPECT_FALSE(window->SelectAllChecked());
+    window->Dispatch(MainDialog::kSelectAll);
+    EXPECT_TRUE(window->Table().IsChecked(0));
+    EXPECT_TRUE(window->Table().IsChecked(1));
+}
+
+TEST_F(DeviceTable, HeaderClicksChangeNothing)
+{
+    OpenWith({At("192.168.1.19"), At("192.168.1.100")});
+    window->show();
+    QHeaderView* header = window->TableView().horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, 5));
+    EXPECT_EQ(Labels(window->Table()), (QStringList{"192.168.1.100", "192.168.1.19"}));
+    EXPECT_FALSE(window->TableView().selectionModel()->hasSelection());
+}
+
+}  // namespace
+}  // namespace vistrek::testing

@@ -1,0 +1,204 @@
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "AboutDialog.h"
+#include "DialogBuilder.h"
+#include "MainWindowFixture.h"
+
+namespace vistrek::testing {
+namespace {
+
+using MainWindow = MainWindowFixture;
+
+TEST_F(MainWindow, BringsLibrariesUpInOrderAndReleasesEachTwiceOnExit)
+{
+    window = std::make_unique<MainDialog>(discovery, netClient, prompts, LogPath());
+    EXPECT_EQ(calls, (CallLog{"VISTREK_Init()", "TELAV_ClientInit(1025,window,0,0,0)"}));
+    EXPECT_EQ(netClient.lastWindow, static_cast<void*>(window.get()));
+
+    calls.clear();
+    window->show();
+    QTest::mouseClick(res::Control<QPushButton>(*window, 1017), Qt::LeftButton);
+    EXPECT_TRUE(window->Exiting());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(calls, (CallLog{"TELAV_ClientExit()", "VISTREK_Cleanup()"}));
+
+    window.reset();
+    EXPECT_EQ(calls, (CallLog{"TELAV_ClientExit()", "VISTREK_Cleanup()", "VISTREK_Cleanup()",
+                              "TELAV_ClientExit()"}));
+}
+
+TEST_F(MainWindow, EmptiesAnExistingUpgradeLogAtStart)
+{
+    QFile old(QString::fromStdString(LogPath()));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("192.168.1.10 Status:No upgrade!\n");
+    old.close();
+
+    Open();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(LogPath())));
+    EXPECT_EQ(QFile(QString::fromStdString(LogPath())).size(), 0);
+}
+
+TEST_F(MainWindow, StartsEvenWhenTheLogCannotBeCreated)
+{
+    window = std::make_unique<MainDialog>(discovery, netClient, prompts,
+                                          folder.filePath("missing/dir/update.log").toStdString());
+    EXPECT_EQ(window->StatusText(), QString());
+}
+
+TEST_F(MainWindow, EscapeAndEnterNeverCloseIt)
+{
+    Open().show();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+
+    QApplication::setActiveWindow(window.get());
+    window->TableView().setFocus();
+    QTest::keyClick(&window->TableView(), Qt::Key_Return);
+    QTest::keyClick(&window->TableView(), Qt::Key_Enter);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->Exiting());
+}
+
+TEST_F(MainWindow, EnterPressesTheButtonThatHasTheFocus)
+{
+    Open().show();
+    QApplication::setActiveWindow(window.get());
+    QWidget* search = res::FindControl(*window, 1001);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(calls.front(), "VISTREK_Searchcam(2000,callback,0)");
+}
+
+TEST_F(MainWindow, ClosingBehavesLikeOutAlsoWhileOutIsDisabled)
+{
+    Open().show();
+    window->EnableUpgradeButtons(false);
+    ASSERT_FALSE(res::FindControl(*window, 1017)->isEnabled());
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->Exiting());
+    EXPECT_EQ(calls, (CallLog{"TELAV_ClientExit()", "VISTREK_Cleanup()"}));
+}
+
+struct ExpectedControl {
+    int id;
+    const char* text;  // nullptr: no text to compare
+};
+
+// The window's controls in tab order with the texts a user sees.
+const ExpectedControl kMainControls[] = {
+    {1017, "OUT"},         {1001, "Search"},      {1002, "Modify"},
+    {1003, "BatchRestart"}, {1005, "BatchReset"}, {1011, "BatchUpgrade"},
+    {1012, "Open WEB"},    {1006, "Version Info"}, {1020, "Syn Time"},
+    {1016, "Status:"},     {1018, ""},            {1019, "Systemtime"},
+    {1028, "Check users"}, {1030, "Remote set"},  {1098, nullptr},
+    {1100, "Run Time"},    {1000, nullptr},       {1007, "Dead Point"},
+    {1120, "全选"},
+};
+
+QString TextOf(QWidget* control)
+{
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    return {};
+}
+
+TEST_F(MainWindow, ShowsEveryControlWithItsTextInsideTheWindow)
+{
+    Open().show();
+    EXPECT_EQ(window->windowTitle(), "vistrek");
+    const QRect inside(QPoint(0, 0), window->size());
+    for (const ExpectedControl& expected : kMainControls) {
+        SCOPED_TRACE(expected.id);
+        QWidget* control = res::FindControl(*window, expected.id);
+        ASSERT_NE(control, nullptr);
+        if (expected.text) {
+            EXPECT_EQ(TextOf(control), QString::fromUtf8(expected.text));
+        }
+        EXPECT_TRUE(inside.contains(control->geometry())) << "outside the window";
+    }
+    EXPECT_FALSE(res::FindControl(*window, 1098)->isVisible());
+}
+
+TEST_F(MainWindow, NoButtonIsDefaultAndFocusStartsOnOutThenFollowsTheTemplate)
+{
+    Open().show();
+    QApplication::setActiveWindow(window.get());
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+    EXPECT_EQ(window->focusWidget(), res::FindControl(*window, 1017));
+
+    std::vector<int> chain;
+    QWidget* out = res::FindControl(*window, 1017);
+    QWidget* widget = out;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->parentWidget() == window.get())
+            chain.push_back(res::ControlId(*widget));
+        widget = widget->nextInFocusChain();
+    } while (widget != out);
+    EXPECT_EQ(chain, (std::vector<int>{1017, 1001, 1002, 1003, 1005, 1011, 1012, 1006, 1020, 1028,
+                                       1030, 1100, 1000, 1007, 1120}));
+}
+
+TEST_F(MainWindow, ClockIsEmptyUntilTheFirstTickThenShowsLocalTime)
+{
+    Open();
+    auto* clock = res::Control<QLabel>(*window, 1018);
+    EXPECT_EQ(clock->text(), "");
+    window->OnTimer(MainDialog::kClockTimer);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                    .match(clock->text())
+                    .hasMatch())
+        << clock->text().toStdString();
+    EXPECT_GE(window->Clock().year, 2000);
+}
+
+TEST_F(MainWindow, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox)
+{
+    Open();
+    const QList<QAction*> actions = window->SystemMenu().actions();
+    const auto about = std::find_if(actions.begin(), actions.end(), [](QAction* a) {
+        return a->text() == QString::fromUtf8("关于 vistrek(&A)...");
+    });
+    ASSERT_NE(about, actions.end());
+    ASSERT_NE(about, actions.begin());
+    EXPECT_TRUE((*(about - 1))->isSeparator());
+
+    QString caption, version;
+    prompts.dialogScripts.push_back([&](QDialog& dialog) {
+        caption = dialog.windowTitle();
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text().startsWith("Vistrek_"))
+                version = label->text();
+        return int(QDialog::Accepted);
+    });
+    (*about)->trigger();
+    EXPECT_EQ(caption, QString::fromUtf8("关于 vistrek"));
+    EXPECT_EQ(version, "Vistrek_CN_V01.01.01.04");
+}
+
+TEST_F(MainWindow, AboutBoxClosesWithOkAndWithEscape)
+{
+    for (bool escape : {false, true}) {
+        AboutDialog about;
+        about.show();
+        if (escape)
+            QTest::keyClick(&about, Qt::Key_Escape);
+        else
+            QTest::mouseClick(res::Control<QPushButton>(about, 1), Qt::LeftButton);
+        EXPECT_FALSE(about.isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace vistrek::testing

@@ -1,0 +1,117 @@
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "DialogBuilder.h"
+#include "MainWindowFixture.h"
+
+namespace vistrek::testing {
+namespace {
+
+using Search = MainWindowFixture;
+
+bool SearchButtonsEnabled(MainDialog& window)
+{
+    bool any = false, all = true;
+    for (int id : {1011, 1017, 1001}) {
+        const bool enabled = res::FindControl(window, id)->isEnabled();
+        any |= enabled;
+        all &= enabled;
+    }
+    EXPECT_EQ(any, all) << "the three buttons go together";
+    return all;
+}
+
+TEST_F(Search, RunsBothSearchesWithTheirWaitsAndLocksTheButtonsMeanwhile)
+{
+    Open();
+    discovery.currentAnswers = Devices(2);
+    QStringList statusDuring;
+    std::vector<bool> enabledDuring;
+    discovery.duringSearch = [&] {
+        statusDuring << window->StatusText();
+        enabledDuring.push_back(SearchButtonsEnabled(*window));
+    };
+    window->Dispatch(MainDialog::kSearch);
+
+    EXPECT_EQ(calls, (CallLog{"VISTREK_Searchcam(2000,callback,0)",
+                              "VISTREK_Searchcam_old(1000,callback,0)"}));
+    EXPECT_EQ(statusDuring, QStringList(2, "Status:searching device..."));
+    EXPECT_EQ(enabledDuring, (std::vector<bool>{false, false}));
+    EXPECT_EQ(window->StatusText(), "Status:search done!");
+    EXPECT_TRUE(SearchButtonsEnabled(*window));
+    EXPECT_EQ(window->Table().rowCount(), 2);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(Search, AFailedSearchIsReportedAndTheOtherStillRuns)
+{
+    struct Case {
+        int current, older;
+        QStringList messages;
+    } cases[] = {
+        {0, 1, {"VISTREK_Searchcam failed!"}},
+        {1, 0, {"VISTREK_Searchcam_old failed!"}},
+        {0, 0, {"VISTREK_Searchcam failed!", "VISTREK_Searchcam_old failed!"}},
+    };
+    for (const Case& c : cases) {
+        discovery.searchResult = c.current;
+        discovery.searchOldResult = c.older;
+        discovery.olderAnswers = Devices(1);
+        OpenWith(Devices(2));
+        prompts.messages.clear();
+        window->Dispatch(MainDialog::kSearch);
+        EXPECT_EQ(prompts.MessageTexts(), c.messages);
+        EXPECT_EQ(window->Table().rowCount(), 3) << "rows that arrived stay";
+        EXPECT_EQ(window->StatusText(), "Status:search done!");
+    }
+}
+
+TEST_F(Search, TableMenuListsTheCommandsAndOnlyWithAHighlightedRow)
+{
+    OpenWith(Devices(2));
+    EXPECT_EQ(window->MakeTableMenu(), nullptr);
+
+    Highlight({1});
+    std::unique_ptr<QMenu> menu = window->MakeTableMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        items << (action->isSeparator() ? "-" : action->text());
+        EXPECT_TRUE(action->isEnabled());
+    }
+    EXPECT_EQ(items, (QStringList{"Search dev", "Modify param", "-", "Open Web", "Remote Set", "-",
+                                  "Synchron time", "Check users", "Show version", "-", "Exit"}));
+}
+
+TEST_F(Search, MenuItemsRunTheirCommandEvenWhileTheButtonIsDisabled)
+{
+    OpenWith(Devices(2));
+    Highlight({0});
+    window->EnableUpgradeButtons(false);
+    std::unique_ptr<QMenu> menu = window->MakeTableMenu();
+    for (QAction* action : menu->actions())
+        if (action->text() == "Search dev")
+            window->Dispatch(action->data().toInt());
+    EXPECT_EQ(calls.front(), "VISTREK_Searchcam(2000,callback,0)");
+
+    for (QAction* action : window->MakeTableMenu()->actions())
+        if (action->text() == "Exit")
+            window->Dispatch(action->data().toInt());
+    EXPECT_TRUE(window->Exiting());
+}
+
+TEST_F(Search, DoubleClickRunsModifyOnlyWithAHighlightedRow)
+{
+    OpenWith(Devices(3));
+    window->show();
+    QTableView& view = window->TableView();
+    const QPoint cell = view.visualRect(window->Table().index(1, 2)).center();
+
+    prompts.dialogScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(prompts.dialogsRun, 1);  // the click highlighted row 1, Modify opened
+}
+
+}  // namespace
+}  // namespace vistrek::testing

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "DeviceLibraries.h"
+
+namespace vistrek {
+namespace {
+
+// Folders with builds of the two libraries made for this test.
+const std::string kMarkedBuild = MARKED_LIBRARIES_DIR;
+const std::string kBuildMissingASymbol = PARTIAL_LIBRARIES_DIR;
+constexpr int kMark = 4242;
+
+TEST(DeviceLibraries, BindsTheBuildThatLiesInTheGivenFolder)
+{
+    BindResult bound = BindDeviceLibraries(kMarkedBuild);
+    ASSERT_TRUE(bound.ok()) << bound.error;
+    EXPECT_EQ(bound.libraries.discovery->Init(), kMark);
+    EXPECT_EQ(bound.libraries.discovery->DetectBadPoints("1.2.3.4", nullptr, nullptr, nullptr),
+              kMark);
+    EXPECT_EQ(bound.libraries.netClient->ClientInit(1025, nullptr, 0, 0, 0), kMark);
+    EXPECT_EQ(bound.libraries.netClient->ItmUpgradeResult(7), kMark);
+}
+
+TEST(DeviceLibraries, AMissingLibraryOrFunctionIsNamed)
+{
+    const struct {
+        std::string folder;
+        std::string named;
+    } cases[] = {
+        {"/nonexistent-folder", "libvistrek.so"},
+        {kBuildMissingASymbol, "VISTREK_DetectBadPoints"},
+    };
+    for (const auto& c : cases) {
+        BindResult bound = BindDeviceLibraries(c.folder);
+        EXPECT_FALSE(bound.ok());
+        EXPECT_NE(bound.error.find(c.named), std::string::npos) << bound.error;
+        EXPECT_EQ(bound.libraries.discovery, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace vistrek

@@ -1,0 +1,75 @@
+// A main window over recording libraries and scripted prompts, with its
+// upgrade log in a temporary folder.
+#pragma once
+
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "MainDialog.h"
+#include "RecordingLibraries.h"
+#include "ScriptedPrompts.h"
+
+namespace vistrek::testing {
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    CallLog calls;
+    RecordingDiscovery discovery{calls};
+    RecordingNetClient netClient{calls};
+    ScriptedPrompts prompts;
+    QTemporaryDir folder;
+    std::unique_ptr<MainDialog> window;
+
+    std::string LogPath() const { return folder.filePath("update.log").toStdString(); }
+
+    MainDialog& Open()
+    {
+        window = std::make_unique<MainDialog>(discovery, netClient, prompts, LogPath());
+        calls.clear();
+        return *window;
+    }
+
+    // Opens the window and fills the table through a search.
+    MainDialog& OpenWith(std::vector<FakeDevice> devices)
+    {
+        discovery.currentAnswers = std::move(devices);
+        Open();
+        window->Dispatch(MainDialog::kSearch);
+        calls.clear();
+        prompts.messages.clear();
+        return *window;
+    }
+
+    void Check(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            window->Table().SetChecked(row, true);
+    }
+
+    void Highlight(std::initializer_list<int> rows)
+    {
+        QItemSelectionModel& selection = *window->TableView().selectionModel();
+        for (int row : rows)
+            selection.select(window->Table().index(row, 0),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Devices at 192.168.1.(10 + i), named dev<i>, MAC ending in i.
+    static std::vector<FakeDevice> Devices(int count)
+    {
+        std::vector<FakeDevice> devices;
+        for (int i = 0; i < count; ++i) {
+            FakeDevice d;
+            d.ip = "192.168.1." + std::to_string(10 + i);
+            d.serverName = "dev" + std::to_string(i);
+            d.mac[5] = uint8_t(i);
+            devices.push_back(d);
+        }
+        return devices;
+    }
+};
+
+}  // namespace vistrek::testing

@@ -1,0 +1,53 @@
+#include "ScriptedPrompts.h"
+
+#include <QDialog>
+#include <gtest/gtest.h>
+
+namespace vistrek::testing {
+
+int ScriptedPrompts::ShowMessage(QWidget*, const QString& text, Buttons buttons, Icon icon)
+{
+    messages.push_back({text, buttons, icon});
+    if (messageAnswers.empty())
+        return kOk;
+    const int answer = messageAnswers.front();
+    messageAnswers.pop_front();
+    return answer;
+}
+
+int ScriptedPrompts::RunDialog(QDialog& dialog)
+{
+    ++dialogsRun;
+    if (dialogScripts.empty()) {
+        ADD_FAILURE() << "unexpected dialog: " << dialog.windowTitle().toStdString();
+        return QDialog::Rejected;
+    }
+    DialogScript script = std::move(dialogScripts.front());
+    dialogScripts.pop_front();
+    return script(dialog);
+}
+
+QString ScriptedPrompts::PickOpenFile(QWidget*, const QString&, const QString&)
+{
+    if (pickedFiles.empty())
+        return {};
+    QString file = pickedFiles.front();
+    pickedFiles.pop_front();
+    return file;
+}
+
+bool ScriptedPrompts::OpenWithDesktop(const QString& target)
+{
+    opened.push_back(target);
+    return true;
+}
+
+QStringList ScriptedPrompts::MessageTexts() const
+{
+    QStringList texts;
+    for (const Message& message : messages)
+        texts << message.text;
+    return texts;
+}
+
+}  // namespace vistrek::testing

@@ -1,0 +1,180 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DialogBuilder.h"
+#include "MainWindowFixture.h"
+#include "NetParamDialog.h"
+
+namespace vistrek::testing {
+namespace {
+
+using Modify = MainWindowFixture;
+
+QLineEdit* EditOf(QDialog& dialog, int id) { return res::Control<QLineEdit>(dialog, id); }
+
+// A dialog script that types into edits and presses OK; the result is what the
+// dialog ended with (a refused OK leaves it open, i.e. not accepted).
+ScriptedPrompts::DialogScript TypeAndPressOk(std::vector<std::pair<int, QString>> typing)
+{
+    return [typing](QDialog& dialog) {
+        for (const auto& [id, text] : typing)
+            EditOf(dialog, id)->setText(text);
+        res::Control<QPushButton>(dialog, 1)->click();
+        return dialog.result();
+    };
+}
+
+
+TEST_F(Modify, OpensWithTheRowsValuesAndEnglishTexts)
+{
+    OpenWith(Devices(1));
+    Highlight({0});
+    QStringList shown;
+    prompts.dialogScripts.push_back([&](QDialog& dialog) {
+        shown << dialog.windowTitle();
+        for (int id : {1021, 1035, 1037, 1038, 1041, 1042, 1043, 1044})
+            shown << res::Control<QLabel>(dialog, id)->text();
+        for (int id : {1, 2})
+            shown << res::Control<QPushButton>(dialog, id)->text();
+        for (int id : {1003, 1004, 1005, 1006, 1007, 1011, 1008, 1009, 1010})
+            shown << EditOf(dialog, id)->text();
+        return int(QDialog::Rejected);
+    });
+    window->Dispatch(MainDialog::kModify);
+    EXPECT_EQ(shown, (QStringList{"Modify net param", "Servername:", "IP:", "Netmask:", "Gateway:",
+                                  "Multi IP:", "WEB port:", "Local port:", "Multi port:", "OK",
+                                  "CANCLE", "dev0", "192.168.1.10", "255.255.255.0",
+                                  "192.168.1.1", "234.5.6.7", "192.168.1.1", "80", "5000",
+                                  "6000"}));
+    EXPECT_TRUE(calls.empty()) << "cancel sends nothing";
+}
+
+TEST_F(Modify, WritesTheEditedValuesInOrderAndKeepsThemInTheRecord)
+{
+    OpenWith(Devices(1));
+    Highlight({0});
+    prompts.dialogScripts.push_back(TypeAndPressOk({{1003, "lobby"},
+                                                    {1004, "192.168.1.77"},
+                                                    {1006, ""},
+                                                    {1008, "8080"},
+                                                    {1010, "65535"}}));
+    window->Dispatch(MainDialog::kModify);
+    EXPECT_EQ(calls, CallLog{"VISTREK_ModifyNetParam(00-11-22-33-44-00,lobby,192.168.1.77,"
+                             "255.255.255.0,,234.5.6.7,192.168.1.1,8080,5000,65535,0)"});
+    EXPECT_EQ(window->StatusText(), "Status:modify done!");
+    const DeviceRecord& record = *window->Table().Record(0);
+    EXPECT_STREQ(record.ip, "192.168.1.77");
+    EXPECT_EQ(record.webPort, 8080);
+    // The row shows the search's values until the next search.
+    EXPECT_EQ(window->Table().Cell(0, DeviceTableModel::kIpColumn), "192.168.1.10");
+
+    QString reopened;
+    prompts.dialogScripts.push_back([&](QDialog& dialog) {
+        reopened = EditOf(dialog, 1004)->text();
+        return int(QDialog::Rejected);
+    });
+    window->Dispatch(MainDialog::kModify);
+    EXPECT_EQ(reopened, "192.168.1.77");
+}
+
+TEST_F(Modify, CutsTheServerNameToItsRoomAtACharacterBoundary)
+{
+    const struct {
+        QString typed;
+        std::string stored;
+    } cases[] = {
+        {QString(45, 'x'), std::string(39, 'x')},
+        {QString(38, 'a') + QString::fromUtf8("门"), std::string(38, 'a')},  // 3 bytes don't fit
+    };
+    for (const auto& c : cases) {
+        OpenWith(Devices(1));
+        Highlight({0});
+        prompts.dialogScripts.push_back(TypeAndPressOk({{1003, c.typed}}));
+        window->Dispatch(MainDialog::kModify);
+        EXPECT_EQ(std::string(window->Table().Record(0)->serverName), c.stored);
+    }
+}
+
+struct Refusal {
+    int edit;
+    const char* typed;
+    const char* message;
+};
+
+const Refusal kRefusals[] = {
+    {1004, "", "Please enter a valid IP address!"},
+    {1004, "192.168.1", "Please enter a valid IP address!"},
+    {1004, "192.168.1.300", "Please enter a valid IP address!"},
+    {1004, "a.b.c.d", "Please enter a valid IP address!"},
+    {1005, "", "Please enter a valid netmask!"},
+    {1005, "255.0.255.0", "Please enter a valid netmask!"},
+    {1006, "192.168.1.", "Please enter a valid gateway!"},
+    {1007, "234.5.6", "Please enter a valid multicast IP!"},
+    {1011, "dns", "Please enter a valid DNS address!"},
+    {1008, "0", "WEB port must be between 1 and 65535!"},
+    {1009, "65536", "Local port must be between 1 and 65535!"},
+    {1010, "", "Multi port must be between 1 and 65535!"},
+};
+
+TEST_F(Modify, RefusesMalformedValuesAndStaysOpenSendingNothing)
+{
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.typed);
+        OpenWith(Devices(1));
+        Highlight({0});
+        bool stayedOpen = false;
+        int focusedId = -1;
+        prompts.dialogScripts.push_back([&](QDialog& dialog) {
+            dialog.show();
+            EditOf(dialog, r.edit)->setText(QString::fromLatin1(r.typed));
+            res::Control<QPushButton>(dialog, 1)->click();
+            stayedOpen = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+            focusedId = dialog.focusWidget() ? res::ControlId(*dialog.focusWidget()) : -1;
+            return int(QDialog::Rejected);
+        });
+        window->Dispatch(MainDialog::kModify);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(focusedId, r.edit);
+        EXPECT_EQ(prompts.MessageTexts(), QStringList{r.message});
+        EXPECT_TRUE(calls.empty());
+        EXPECT_STREQ(window->Table().Record(0)->ip, "192.168.1.10");
+    }
+}
+
+TEST_F(Modify, ALibraryFailureIsReportedAndTheRecordKeepsItsValues)
+{
+    OpenWith(Devices(1));
+    Highlight({0});
+    discovery.modifyResults = {0};
+    prompts.dialogScripts.push_back(TypeAndPressOk({{1004, "192.168.1.99"}}));
+    window->Dispatch(MainDialog::kModify);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(window->StatusText(), "Status:modify failed!");
+    EXPECT_STREQ(window->Table().Record(0)->ip, "192.168.1.10");
+}
+
+TEST_F(Modify, EditsTheHighlightedRowElseTheFirstCheckedOne)
+{
+    struct Case {
+        std::vector<int> checked, highlighted;
+        const char* name;
+    } cases[] = {{{2, 5}, {}, "dev2"}, {{2, 5}, {7}, "dev7"}};
+    for (const Case& c : cases) {
+        OpenWith(Devices(8));
+        for (int row : c.checked)
+            window->Table().SetChecked(row, true);
+        for (int row : c.highlighted)
+            Highlight({row});
+        QString edited;
+        prompts.dialogScripts.push_back([&](QDialog& dialog) {
+            edited = EditOf(dialog, 1003)->text();
+            return int(QDialog::Rejected);
+        });
+        window->Dispatch(MainDialog::kModify);
+        EXPECT_EQ(edited, c.name);
+    }
+}
+
+}  // namespace
+}  // namespace vistrek::testing

@@ -1,0 +1,135 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "DialogBuilder.h"
+#include "MainWindowFixture.h"
+#include "ResetModeDialog.h"
+
+namespace vistrek::testing {
+namespace {
+
+using RestartReset = MainWindowFixture;
+
+ScriptedPrompts::DialogScript ChooseMode(int radio)
+{
+    return [radio](QDialog& dialog) {
+        res::Control<QRadioButton>(dialog, radio)->click();
+        res::Control<QPushButton>(dialog, 1)->click();
+        return dialog.result();
+    };
+}
+
+TEST_F(RestartReset, RestartAsksThenRestartsCheckedRowsOnly)
+{
+    OpenWith(Devices(4));
+    Check({1, 3});
+    Highlight({2});
+    window->Dispatch(MainDialog::kBatchRestart);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Are you sure to restart this device?");
+    EXPECT_EQ(prompts.messages[0].buttons, Prompts::Buttons::OkCancel);
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Question);
+    EXPECT_EQ(calls, (CallLog{"VISTREK_Restart(00-11-22-33-44-01,0)",
+                              "VISTREK_Restart(00-11-22-33-44-03,0)"}));
+}
+
+TEST_F(RestartReset, RestartSucceedsOnlyWhenEveryDeviceAccepted)
+{
+    const struct {
+        std::deque<int> results;
+        const char* status;
+    } cases[] = {
+        {{1, 1}, "Status:restart successful!"},
+        {{0, 1}, "Status:restart failed 0!"},
+        {{1, 0}, "Status:restart failed 0!"},
+    };
+    for (const auto& c : cases) {
+        OpenWith(Devices(2));
+        Check({0, 1});
+        discovery.restartResults = c.results;
+        window->Dispatch(MainDialog::kBatchRestart);
+        EXPECT_EQ(window->StatusText(), c.status);
+        EXPECT_EQ(calls.size(), 2u) << "a failure does not stop the walk";
+    }
+}
+
+TEST_F(RestartReset, CancelledConfirmationsAndModeDialogSendNothing)
+{
+    OpenWith(Devices(2));
+    Check({0});
+    prompts.messageAnswers = {Prompts::kCancel};
+    window->Dispatch(MainDialog::kBatchRestart);
+
+    prompts.dialogScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    window->Dispatch(MainDialog::kBatchReset);
+    EXPECT_EQ(prompts.messages.size(), 1u) << "no confirmation after a cancelled mode dialog";
+
+    prompts.dialogScripts.push_back(ChooseMode(1122));
+    prompts.messageAnswers = {Prompts::kCancel};
+    window->Dispatch(MainDialog::kBatchReset);
+    EXPECT_EQ(prompts.messages.back().text, "Are you sure to reset this device?");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(window->StatusText(), "Status:search done!");
+}
+
+TEST_F(RestartReset, PlainResetRestoresEachCheckedRowWithTheDefaultAccount)
+{
+    OpenWith(Devices(3));
+    Check({0, 2});
+    prompts.dialogScripts.push_back(ChooseMode(1121));
+    window->Dispatch(MainDialog::kBatchReset);
+    EXPECT_EQ(calls, (CallLog{"TELAV_ClientRestoreDefault(dev0,192.168.1.10,246135,246135,5000)",
+                              "TELAV_ClientRestoreDefault(dev2,192.168.1.12,246135,246135,5000)"}));
+    EXPECT_EQ(window->StatusText(), "Status:reset done!");
+}
+
+TEST_F(RestartReset, DeepResetWritesTheFactoryIdentityRightAfterEachRestore)
+{
+    OpenWith(Devices(2));
+    Check({0, 1});
+    prompts.dialogScripts.push_back(ChooseMode(1122));
+    window->Dispatch(MainDialog::kBatchReset);
+    const std::string rest = "255.255.255.0,192.168.1.1,234.5.6.7,192.168.1.1,80,5000,6000,0)";
+    EXPECT_EQ(calls,
+              (CallLog{"TELAV_ClientRestoreDefault(dev0,192.168.1.10,246135,246135,5000)",
+                       "VISTREK_ModifyNetParam(00-11-22-33-44-00,video server,192.168.1.19," + rest,
+                       "TELAV_ClientRestoreDefault(dev1,192.168.1.11,246135,246135,5000)",
+                       "VISTREK_ModifyNetParam(00-11-22-33-44-01,video server,192.168.1.19," +
+                           rest}));
+    // The rows keep showing what the search found.
+    EXPECT_STREQ(window->Table().Record(0)->serverName, "dev0");
+}
+
+TEST_F(RestartReset, AFailedRestoreIsReported)
+{
+    OpenWith(Devices(2));
+    Check({0, 1});
+    netClient.restoreResults = {1, 0};
+    prompts.dialogScripts.push_back(ChooseMode(1121));
+    window->Dispatch(MainDialog::kBatchReset);
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(window->StatusText(), "Status:reset failed!");
+}
+
+TEST(ResetModeDialogTest, RadioButtonsSwitchTheNoteAndOkReadsTheMode)
+{
+    ResetModeDialog dialog;
+    auto* note = res::Control<QLabel>(dialog, 1123);
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("选择模式"));
+    EXPECT_TRUE(res::Control<QRadioButton>(dialog, 1121)->isChecked());
+    EXPECT_EQ(note->text(), ResetModeDialog::NoteFor(0));
+
+    res::Control<QRadioButton>(dialog, 1122)->click();
+    EXPECT_EQ(note->text(), QString::fromUtf8("注意：所有参数都将恢复到出厂值。"));
+    res::Control<QRadioButton>(dialog, 1121)->click();
+    EXPECT_EQ(note->text(),
+              QString::fromUtf8("注意：除“设备名称”、“IP地址”外其他所有参数都将恢复到出厂值。"));
+    res::Control<QRadioButton>(dialog, 1122)->click();
+    res::Control<QPushButton>(dialog, 1)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.mode, 1);
+}
+
+}  // namespace
+}  // namespace vistrek::testing
