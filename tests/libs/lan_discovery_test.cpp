@@ -1,0 +1,185 @@
+// libvistrek against the simulator inside the private LAN sandbox.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <mutex>
+
+#include "netclient.h"
+#include "simulator_lan.h"
+#include "vistrek.h"
+#include "vistrek/wire/bytes.h"
+
+using namespace vistrek;
+using namespace std::chrono;
+
+namespace {
+
+// Four current-dialect devices (one in a foreign subnet), all losing 30% of
+// what reaches them; an old-dialect device; one answering both; one sending
+// garbage; one silent.
+const char* const kFleet = R"(defaults mask=255.255.255.0 gw=192.168.1.1 web=80 data=8000 restart=1500
+mac=00:56:54:10:00:01 ip=192.168.1.10 name="Lossy A" type=server channels=1 loss=0.3 badpixels=3 measure=800
+mac=00:56:54:10:00:02 ip=192.168.1.11 name="Lossy B" type=decoder channels=4 loss=0.3 detect_result=-4 measure=200
+mac=00:56:54:10:00:03 ip=192.168.1.12 name="Lossy C" type=server channels=16 loss=0.3 web=8080 data=8001
+mac=00:56:54:10:00:04 ip=10.77.0.5 name="Branch" mask=255.255.255.0 gw=10.77.0.1 type=server channels=2 loss=0.3
+mac=00:56:54:10:00:05 ip=192.168.1.30 name="Old only" type=server channels=1 dialect=old
+mac=00:56:54:10:00:06 ip=192.168.1.31 name="Both" type=server channels=2 dialect=both
+mac=00:56:54:10:00:07 ip=192.168.1.40 name="Garbage" type=server channels=1 garbage
+mac=00:56:54:10:00:08 ip=192.168.1.41 name="Silent" type=server channels=1 silent
+)";
+
+struct Seen {
+    int count = 0;
+    int deviceType = 0;
+    std::string name, ip, netmask, gateway, multicastIp, dns;
+    int webPort = 0, dataPort = 0, multicastPort = 0, channels = 0;
+};
+std::mutex g_seenMutex;
+std::map<std::string, Seen> g_seen;  // by MAC text
+
+int recordDevice(int deviceType, const char* serverName, const char* ip, const uint8_t* mac,
+                 int webPort, int dataPort, const char* netmask, const char* gateway,
+                 const char* multicastIp, const char* dns, int multicastPort, int channelCount) {
+    wire::Mac bytes;
+    std::copy(mac, mac + 6, bytes.begin());
+    std::lock_guard lock(g_seenMutex);
+    Seen& seen = g_seen[wire::formatMac(bytes)];
+    seen = {seen.count + 1, deviceType, serverName, ip, netmask, gateway, multicastIp, dns,
+            webPort, dataPort, multicastPort, channelCount};
+    return 1;
+}
+
+std::map<std::string, Seen> searchFor(int waitMs, bool older, milliseconds* took = nullptr) {
+    g_seen.clear();
+    const auto start = steady_clock::now();
+    const int ok = older ? VISTREK_Searchcam_old(waitMs, recordDevice, 0)
+                         : VISTREK_Searchcam(waitMs, recordDevice, 0);
+    if (took) *took = duration_cast<milliseconds>(steady_clock::now() - start);
+    EXPECT_NE(ok, 0);
+    return g_seen;
+}
+
+const uint8_t kMacA[6] = {0x00, 0x56, 0x54, 0x10, 0x00, 0x01};
+const uint8_t kMacSilent[6] = {0x00, 0x56, 0x54, 0x10, 0x00, 0x08};
+
+class DiscoveryOnLan : public vistrek::testing::SimulatorLan {
+protected:
+    void SetUp() override {
+        SimulatorLan::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NE(VISTREK_Init(), 0);
+        ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+        startSimulator(kFleet, "192.168.1.31", 8000);
+    }
+    void TearDown() override {
+        VISTREK_Cleanup();
+        TELAV_ClientExit();
+        SimulatorLan::TearDown();
+    }
+};
+
+TEST_F(DiscoveryOnLan, SearchFindsEveryDeviceOnceDespiteLossWithinItsWait) {
+    milliseconds took{};
+    const auto found = searchFor(2000, false, &took);
+    EXPECT_GE(took, 2000ms);
+    EXPECT_LT(took, 2050ms);
+    const char* expected[] = {"00:56:54:10:00:01", "00:56:54:10:00:02", "00:56:54:10:00:03",
+                              "00:56:54:10:00:04", "00:56:54:10:00:06"};
+    EXPECT_EQ(found.size(), std::size(expected));
+    for (const char* mac : expected) {
+        ASSERT_TRUE(found.count(mac)) << mac;
+        EXPECT_EQ(found.at(mac).count, 1) << mac;
+    }
+    const Seen& c = found.at("00:56:54:10:00:03");
+    EXPECT_EQ(c.name, "Lossy C");
+    EXPECT_EQ(c.ip, "192.168.1.12");
+    EXPECT_EQ(c.netmask, "255.255.255.0");
+    EXPECT_EQ(c.webPort, 8080);
+    EXPECT_EQ(c.dataPort, 8001);
+    EXPECT_EQ(c.channels, 16);
+    EXPECT_EQ(found.at("00:56:54:10:00:04").ip, "10.77.0.5");  // foreign subnet accepted
+    EXPECT_EQ(found.at("00:56:54:10:00:02").deviceType, 2);
+}
+
+TEST_F(DiscoveryOnLan, OlderSearchFindsOnlyOlderDialectDevices) {
+    milliseconds took{};
+    const auto found = searchFor(1000, true, &took);
+    EXPECT_GE(took, 1000ms);
+    EXPECT_LT(took, 1050ms);
+    ASSERT_EQ(found.size(), 2u);
+    const Seen& old = found.at("00:56:54:10:00:05");
+    EXPECT_EQ(old.name, "Old only");
+    EXPECT_EQ(old.ip, "192.168.1.30");
+    EXPECT_EQ(old.multicastIp, "0.0.0.0");
+    EXPECT_EQ(old.dns, "0.0.0.0");
+    EXPECT_EQ(old.multicastPort, 0);
+    EXPECT_TRUE(found.count("00:56:54:10:00:06"));
+}
+
+TEST_F(DiscoveryOnLan, ModifyTakesEffectDespiteLoss) {
+    ASSERT_NE(VISTREK_ModifyNetParam(kMacA, "Moved A", "192.168.1.60", "255.255.255.0", "", "",
+                                     "", 8081, 8100, 0, 0), 0);
+    const auto found = searchFor(1000, false);
+    ASSERT_TRUE(found.count("00:56:54:10:00:01"));
+    const Seen& a = found.at("00:56:54:10:00:01");
+    EXPECT_EQ(a.ip, "192.168.1.60");
+    EXPECT_EQ(a.name, "Moved A");
+    EXPECT_EQ(a.gateway, "0.0.0.0");
+    EXPECT_EQ(a.dataPort, 8100);
+    uint32_t channels = 0;
+    EXPECT_NE(TELAV_ClientGetChannelCount("A", "192.168.1.60", &channels, nullptr, nullptr, 8100),
+              0);
+}
+
+TEST_F(DiscoveryOnLan, ModifyFailures) {
+    // Refused by the device: answers at once with status 1.
+    auto start = steady_clock::now();
+    EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "224.0.0.1", "255.255.255.0", "", "", "", 80,
+                                     8000, 0, 0), 0);
+    EXPECT_LT(steady_clock::now() - start, 1500ms);
+    // Invalid text: nothing is sent at all.
+    start = steady_clock::now();
+    EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "192.168.1.300", "255.255.255.0", "", "", "",
+                                     80, 8000, 0, 0), 0);
+    EXPECT_LT(steady_clock::now() - start, 50ms);
+    // Silent device: five tries of 400 ms.
+    start = steady_clock::now();
+    EXPECT_EQ(VISTREK_ModifyNetParam(kMacSilent, "S", "192.168.1.61", "255.255.255.0", "", "", "",
+                                     80, 8000, 0, 0), 0);
+    EXPECT_LT(steady_clock::now() - start, 2100ms);
+    EXPECT_EQ(VISTREK_Restart(kMacSilent, 0), 0);
+}
+
+TEST_F(DiscoveryOnLan, RestartSilencesTheDeviceForItsRestartTime) {
+    ASSERT_NE(VISTREK_Restart(kMacA, 0), 0);
+    uint32_t channels = 0;
+    EXPECT_EQ(TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr, 8000),
+              0);
+    std::this_thread::sleep_for(1700ms);
+    EXPECT_NE(TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr, 8000),
+              0);
+}
+
+TEST_F(DiscoveryOnLan, DetectBadPointsOutcomes) {
+    uint16_t count = 0, low = 0, high = 255;
+    EXPECT_GT(VISTREK_DetectBadPoints("192.168.1.10", &count, &low, &high), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(VISTREK_DetectBadPoints("192.168.1.11", &count, &low, &high), -4);
+    EXPECT_EQ(VISTREK_DetectBadPoints("192.168.1", &count, &low, &high), -2);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(VISTREK_DetectBadPoints("192.168.1.41", &count, &low, &high), -1);
+    EXPECT_LT(steady_clock::now() - start, 30100ms);
+}
+
+TEST_F(DiscoveryOnLan, CallsAfterCleanupFailCleanly) {
+    EXPECT_NE(VISTREK_Cleanup(), 0);
+    EXPECT_NE(VISTREK_Cleanup(), 0);
+    EXPECT_EQ(VISTREK_Searchcam(500, recordDevice, 0), 0);
+    EXPECT_EQ(VISTREK_Restart(kMacA, 0), 0);
+    uint16_t count = 0, low = 0, high = 0;
+    EXPECT_EQ(VISTREK_DetectBadPoints("192.168.1.10", &count, &low, &high), -3);
+}
+
+}  // namespace

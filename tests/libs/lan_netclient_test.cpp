@@ -1,0 +1,120 @@
+// libnetclient against the simulator inside the private LAN sandbox.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "netclient.h"
+#include "netclient_test_support.h"
+#include "simulator_lan.h"
+#include "vistrek.h"
+
+using namespace vistrek;
+using namespace vistrek::testing;
+using namespace std::chrono;
+
+namespace {
+
+const char* const kFleet = R"(defaults mask=255.255.255.0 gw=192.168.1.1 web=80 data=8000 restart=1000
+mac=00:56:54:20:00:01 ip=192.168.1.10 name="Cam 1" type=server channels=1 clients="1:192.168.1.2,192.168.1.30"
+mac=00:56:54:20:00:02 ip=192.168.1.11 name="Cam 2" type=server channels=1
+mac=00:56:54:20:00:03 ip=192.168.1.12 name="Cam 3" type=server channels=1
+mac=00:56:54:20:00:04 ip=192.168.1.13 name="Rejecting" type=server channels=1 upgrade=reject
+mac=00:56:54:20:00:05 ip=192.168.1.14 name="Locked" type=server channels=1 user=admin password=s3cret
+mac=00:56:54:20:00:06 ip=192.168.1.15 name="Old list" type=server channels=2 client_list=old clients="2:192.168.1.2"
+mac=00:56:54:20:00:07 ip=192.168.1.16 name="Garbage" type=server channels=1 garbage
+mac=00:56:54:20:00:08 ip=192.168.1.17 name="Silent" type=server channels=1 silent
+)";
+constexpr const char* kUser = "246135";
+
+class NetClientOnLan : public SimulatorLan {
+protected:
+    void SetUp() override {
+        SimulatorLan::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NE(VISTREK_Init(), 0);
+        ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+        startSimulator(kFleet, "192.168.1.10", 8000);
+    }
+    void TearDown() override {
+        TELAV_ClientExit();
+        VISTREK_Cleanup();
+        SimulatorLan::TearDown();
+    }
+    FirmwareFiles files;
+};
+
+TEST_F(NetClientOnLan, LoginOutcomes) {
+    VersionRecord version{};
+    EXPECT_NE(TELAV_ClientGetVersion("", "192.168.1.10", kUser, kUser, &version, 8000), 0);
+    EXPECT_STRNE(version.programVersion, "");
+    EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.14", kUser, kUser, &version, 8000), 0);
+    EXPECT_NE(TELAV_ClientGetVersion("", "192.168.1.14", "admin", "s3cret", &version, 8000), 0);
+    EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.16", kUser, kUser, &version, 8000), 0);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.17", kUser, kUser, &version, 8000), 0);
+    EXPECT_LT(steady_clock::now() - start, 8100ms);  // connect 3 s or one read of 5 s
+}
+
+TEST_F(NetClientOnLan, ClientListsAndClock) {
+    ConnectIpTableEx ex{};
+    ASSERT_NE(TELAV_ClientGetConnectIPEX("", "192.168.1.10", kUser, kUser, &ex, 8000), 0);
+    EXPECT_EQ(ex.clientCount[0], 2);
+    EXPECT_STREQ(ex.clients[0][1], "192.168.1.30");
+    EXPECT_EQ(TELAV_ClientGetConnectIPEX("", "192.168.1.15", kUser, kUser, &ex, 8000), 0);
+    ConnectIpTable old{};
+    ASSERT_NE(TELAV_ClientGetConnectIP("", "192.168.1.15", kUser, kUser, &old, 8000), 0);
+    EXPECT_EQ(old.clientCount[1], 1);
+    EXPECT_EQ(old.clients[1][0][3], 2);
+    const ClockReading clock{2025, 12, 31, 4, 23, 59, 59};
+    EXPECT_NE(TELAV_ClientSyncTime("", "192.168.1.10", kUser, kUser, &clock, 8000), 0);
+}
+
+TEST_F(NetClientOnLan, RomUpgradeTakesEffectAfterRestart) {
+    const std::string rom = files.make("web.rom", wire::FirmwareKind::Rom, "WEB 7.7.7", 1'000'000);
+    ASSERT_NE(TELAV_ClientRomUpgradeStart("", "192.168.1.11", kUser, kUser, 8000, rom.c_str()), 0);
+    const auto giveUp = steady_clock::now() + 20s;
+    while (TELAV_ClientRomUpgradeState() == TELAV_ROM_RUNNING && steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(TELAV_ClientRomUpgradeState(), TELAV_ROM_DONE);
+
+    const uint8_t mac[6] = {0x00, 0x56, 0x54, 0x20, 0x00, 0x02};
+    ASSERT_NE(VISTREK_Restart(mac, 0), 0);
+    std::this_thread::sleep_for(1300ms);
+    WebVersionRecord web{};
+    ASSERT_NE(TELAV_ClientGetWebVersion("", "192.168.1.11", kUser, kUser, &web, 8000), 0);
+    EXPECT_STREQ(web.webVersion, "WEB 7.7.7");
+}
+
+TEST_F(NetClientOnLan, ParallelItmUpgradesSignalEveryEnd) {
+    const std::string itm = files.make("prog.itm", wire::FirmwareKind::Itm, "V8.8.8", 2'000'000);
+    struct Run {
+        const char* ip;
+        const char* user;
+        int expected;
+        int port = 8000;
+    };
+    const Run runs[] = {{"192.168.1.10", kUser, 0},
+                        {"192.168.1.11", kUser, 0},
+                        {"192.168.1.12", kUser, 0},
+                        {"192.168.1.13", kUser, TELAV_ROM_START_FAILED},
+                        {"192.168.1.14", kUser, TELAV_ROM_LOGIN_REFUSED},
+                        {"192.168.1.16", kUser, TELAV_ROM_SEND_FAILED},
+                        {"192.168.1.10", kUser, TELAV_ROM_LINK_FAILED, 8999}};  // nothing listens
+    std::vector<int> events, handles;
+    for (const Run& run : runs) {
+        events.push_back(::eventfd(0, EFD_CLOEXEC));
+        handles.push_back(TELAV_ClientItmUpgradeStart(run.ip, run.user, kUser, itm.c_str(),
+                                                      events.back(), run.port, 0));
+    }
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        ASSERT_TRUE(waitForEvent(events[i], 20s)) << runs[i].ip;
+        EXPECT_EQ(TELAV_ClientItmUpgradeResult(handles[i]), runs[i].expected) << runs[i].ip;
+        ::close(events[i]);
+    }
+    VersionRecord version{};
+    ASSERT_NE(TELAV_ClientGetVersion("", "192.168.1.12", kUser, kUser, &version, 8000), 0);
+    EXPECT_STREQ(version.programVersion, "V8.8.8");
+}
+
+}  // namespace
