@@ -1,0 +1,217 @@
+// Discovery and management over UDP, against the running simulator.
+#include <thread>
+
+#include "sandbox_fixture.h"
+#include "vistrek/wire/client_payloads.h"
+
+namespace vistrek::test {
+namespace {
+
+wire::NetParams paramsFor(const wire::Mac& mac, const std::string& ip, uint16_t web, uint16_t data) {
+    wire::NetParams params;
+    params.mac = mac;
+    params.ip = *wire::parseIpv4(ip);
+    params.netmask = *wire::parseIpv4("255.255.255.0");
+    params.webPort = web;
+    params.dataPort = data;
+    params.serverName = "moved";
+    return params;
+}
+
+const wire::Mac kCamera = {0x00, 0x56, 0x54, 0x00, 0x01, 0x01};
+
+using DiscoveryTest = SandboxTest;
+
+TEST_F(DiscoveryTest, SearchIsAnsweredByEveryListeningDeviceFromItsOwnAddress) {
+    startSimulator(
+        "mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam-a type=server channels=4 gw=192.168.1.1 "
+        "mcast=239.0.0.1 dns=192.168.1.1 web=8080 data=8000 mport=9000\n"
+        "mac=00:56:54:00:01:02 ip=10.77.0.5 name=foreign type=decoder channels=1 mask=255.255.255.0\n"
+        "mac=00:56:54:00:01:03 ip=192.168.1.14 name=slow delay=300\n"
+        "mac=00:56:54:00:01:04 ip=192.168.1.15 name=noisy garbage\n"
+        "mac=00:56:54:00:01:05 ip=192.168.1.16 name=mute silent\n");
+    auto answers = search(800ms, 0xABCD1234);
+
+    ASSERT_EQ(answers.count("192.168.1.10"), 1u);
+    auto camera = wire::decodeDiscoveryDatagram(answers["192.168.1.10"].bytes);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->type, wire::DiscoveryType::SearchReply);
+    EXPECT_EQ(camera->transaction, 0xABCD1234u);
+    wire::DeviceDescription expected{kCamera, 1, 4,
+        *wire::parseIpv4("192.168.1.10"), *wire::parseIpv4("255.255.255.0"),
+        *wire::parseIpv4("192.168.1.1"), *wire::parseIpv4("239.0.0.1"),
+        *wire::parseIpv4("192.168.1.1"), 8080, 8000, 9000, "cam-a"};
+    EXPECT_EQ(wire::decodeDeviceDescription(camera->payload), expected);
+    EXPECT_EQ(answers["192.168.1.10"].port, wire::kDiscoveryPort);
+
+    // The foreign subnet hears the limited broadcast and answers from its own address.
+    ASSERT_EQ(answers.count("10.77.0.5"), 1u);
+    auto foreign = wire::decodeDiscoveryDatagram(answers["10.77.0.5"].bytes);
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(wire::decodeDeviceDescription(foreign->payload)->deviceType, 2);
+
+    ASSERT_EQ(answers.count("192.168.1.14"), 1u);
+    EXPECT_GE(answers["192.168.1.14"].after, 290ms);
+    ASSERT_EQ(answers.count("192.168.1.15"), 1u);
+    EXPECT_FALSE(wire::decodeDiscoveryDatagram(answers["192.168.1.15"].bytes));
+    EXPECT_EQ(answers.count("192.168.1.16"), 0u);
+
+    for (auto& [from, datagram] : answers) {
+        EXPECT_LE(datagram.bytes.size(), 100u) << from << " amplifies";
+    }
+    EXPECT_TRUE(sim_->waitForLog("192.168.1.15 udp:47800 SEARCH garbage"));
+}
+
+TEST_F(DiscoveryTest, ShortOrMalformedSearchesGetNoAnswer) {
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam\n");
+    wire::Bytes good = wire::encodeSearch(5);
+    wire::Bytes shortened(good.begin(), good.end() - 1);
+    wire::Bytes wrongMagic = good;
+    wrongMagic[0] = 'X';
+    wire::Bytes longer = good;
+    longer.push_back(0);
+    for (const wire::Bytes& request : {shortened, wrongMagic, longer}) {
+        UdpProbe probe;
+        probe.send(request, "255.255.255.255", wire::kDiscoveryPort);
+        EXPECT_TRUE(probe.collect(300ms).empty()) << "answered " << request.size() << " bytes";
+    }
+    EXPECT_EQ(sim_->countLog("udp:47800 ? invalid"), 3);
+    // The device still answers a proper search afterwards.
+    EXPECT_EQ(search().count("192.168.1.10"), 1u);
+}
+
+TEST_F(DiscoveryTest, EachDialectIsAnsweredOnlyOnItsOwnPort) {
+    startSimulator(
+        "mac=00:56:54:00:01:01 ip=192.168.1.10 name=current-only dialect=current\n"
+        "mac=00:56:54:00:01:02 ip=192.168.1.11 name=old-only dialect=old web=8081 data=8001 type=decoder channels=2\n"
+        "mac=00:56:54:00:01:03 ip=192.168.1.12 name=both dialect=both\n");
+    auto current = search();
+    EXPECT_EQ(current.size(), 2u);
+    EXPECT_EQ(current.count("192.168.1.10"), 1u);
+    EXPECT_EQ(current.count("192.168.1.12"), 1u);
+
+    UdpProbe probe;
+    probe.send(wire::encodeOldSearch(), "192.168.1.255", wire::kOldDiscoveryPort);
+    std::map<std::string, Datagram> old;
+    for (auto& datagram : probe.collect(400ms)) old[datagram.from] = datagram;
+    EXPECT_EQ(old.size(), 2u);
+    EXPECT_EQ(old.count("192.168.1.12"), 1u);
+    ASSERT_EQ(old.count("192.168.1.11"), 1u);
+    EXPECT_EQ(old["192.168.1.11"].port, wire::kOldDiscoveryPort);
+    auto reply = wire::decodeOldSearchReply(old["192.168.1.11"].bytes);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->serverName, "old-only");
+    EXPECT_EQ(wire::formatIpv4(reply->ip), "192.168.1.11");
+    EXPECT_EQ(reply->webPort, 8081);
+    EXPECT_EQ(reply->dataPort, 8001);
+    EXPECT_EQ(reply->deviceType, 2);
+    EXPECT_EQ(reply->channelCount, 2);
+}
+
+TEST_F(DiscoveryTest, ModifyMovesTheDeviceAndItsListeners) {
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam web=8080 data=8000\n"
+                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=bystander\n");
+    // A refused change leaves everything as it was.
+    auto refused = broadcastAndWait(wire::encodeModify(40, paramsFor(kCamera, "0.0.0.0", 81, 9001)));
+    ASSERT_TRUE(refused);
+    auto refusedAck = wire::decodeDiscoveryDatagram(refused->bytes);
+    ASSERT_TRUE(refusedAck);
+    EXPECT_EQ(wire::decodeAck(refusedAck->payload)->status, uint16_t(wire::AckStatus::Refused));
+
+    auto answer = broadcastAndWait(wire::encodeModify(41, paramsFor(kCamera, "192.168.1.50", 81, 9001)));
+    ASSERT_TRUE(answer);
+    auto ack = wire::decodeDiscoveryDatagram(answer->bytes);
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->type, wire::DiscoveryType::ModifyAck);
+    EXPECT_EQ(ack->transaction, 41u);
+    EXPECT_EQ(wire::decodeAck(ack->payload), (wire::Ack{kCamera, 0}));
+
+    auto answers = search();
+    EXPECT_EQ(answers.count("192.168.1.10"), 0u);
+    ASSERT_EQ(answers.count("192.168.1.50"), 1u);
+    auto moved = wire::decodeDeviceDescription(wire::decodeDiscoveryDatagram(answers["192.168.1.50"].bytes)->payload);
+    EXPECT_EQ(moved->serverName, "moved");
+    EXPECT_EQ(moved->dataPort, 9001);
+
+    TcpProbe newData;
+    ASSERT_TRUE(newData.connect("192.168.1.50", 9001));
+    auto count = newData.call(wire::Command::GetChannelCount);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->header.status, wire::Status::Done);
+    TcpProbe oldAddress;
+    ASSERT_TRUE(oldAddress.connect("192.168.1.10", 3001));  // the listener is shared...
+    EXPECT_TRUE(oldAddress.closedByPeer());                  // ...but nobody is home
+    TcpProbe oldPort;
+    ASSERT_TRUE(oldPort.connect("192.168.1.50", 8000));
+    EXPECT_TRUE(oldPort.closedByPeer());
+    EXPECT_EQ(sim_->countLog("MODIFY answered"), 2);
+}
+
+TEST_F(DiscoveryTest, RestartSilencesTheDeviceThenItRunsFromZero) {
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam restart=1500 runtime=5000\n"
+                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=bystander\n");
+    auto answer = broadcastAndWait(wire::encodeRestart(77, kCamera));
+    ASSERT_TRUE(answer);
+    auto ack = wire::decodeDiscoveryDatagram(answer->bytes);
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->type, wire::DiscoveryType::RestartAck);
+    EXPECT_EQ(wire::decodeAck(ack->payload), (wire::Ack{kCamera, 0}));
+
+    auto during = search(300ms, 2);
+    EXPECT_EQ(during.count("192.168.1.10"), 0u);
+    EXPECT_EQ(during.count("192.168.1.11"), 1u);
+    TcpProbe refused;
+    EXPECT_TRUE(!refused.connect("192.168.1.10", 3001) || refused.closedByPeer());
+    EXPECT_TRUE(sim_->waitForLog("192.168.1.10 udp:47800 SEARCH off"));
+
+    std::this_thread::sleep_for(1300ms);
+    EXPECT_EQ(search(300ms, 3).count("192.168.1.10"), 1u);
+    TcpProbe runTime;
+    ASSERT_TRUE(runTime.connect("192.168.1.10", 3001));
+    wire::ClientHeader request;
+    request.command = wire::Command::RunTime;
+    ASSERT_TRUE(runTime.sendAll(wire::encodeClientMessage(request, {})));
+    auto reply = runTime.readExactly(92);
+    ASSERT_TRUE(reply);
+    EXPECT_LE(*wire::decodeI32(wire::ByteView(*reply).subspan(88)), 2);
+}
+
+TEST_F(DiscoveryTest, LossDropsRoughlyThatShareOfRequests) {
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=lossy loss=0.5\n");
+    const int requests = 40;
+    UdpProbe probe;
+    int answered = 0;
+    for (int i = 0; i < requests; ++i) {
+        probe.send(wire::encodeSearch(100 + i), "192.168.1.10", wire::kDiscoveryPort);
+        answered += static_cast<int>(probe.collect(40ms).size());
+    }
+    EXPECT_GT(answered, 8);
+    EXPECT_LT(answered, 32);
+    EXPECT_EQ(sim_->countLog("SEARCH lost") + sim_->countLog("SEARCH answered"), requests);
+    EXPECT_EQ(sim_->countLog("SEARCH answered"), answered);
+}
+
+TEST_F(DiscoveryTest, DetectAnswersOnlyUnicastAndAfterMeasuring) {
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam badpixels=9 measure=400 sensor=10-200\n");
+    UdpProbe probe;
+    probe.send(wire::encodeDetect(3, {0, 500}), "255.255.255.255", wire::kDiscoveryPort);
+    EXPECT_TRUE(probe.collect(600ms).empty());
+
+    probe.send(wire::encodeDetect(4, {0, 500}), "192.168.1.10", wire::kDiscoveryPort);
+    probe.send(wire::encodeDetect(4, {0, 500}), "192.168.1.10", wire::kDiscoveryPort);  // ignored
+    auto replies = probe.collect(800ms);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_GE(replies[0].after, 390ms);
+    auto reply = wire::decodeDiscoveryDatagram(replies[0].bytes);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->transaction, 4u);
+    EXPECT_EQ(wire::decodeDetectOutcome(reply->payload), (wire::DetectOutcome{1, 9, 10, 200}));
+
+    probe.send(wire::encodeDetect(4, {0, 500}), "192.168.1.10", wire::kDiscoveryPort);
+    auto repeat = probe.collect(200ms);  // the same answer at once
+    ASSERT_EQ(repeat.size(), 1u);
+    EXPECT_EQ(repeat[0].bytes, replies[0].bytes);
+}
+
+}  // namespace
+}  // namespace vistrek::test

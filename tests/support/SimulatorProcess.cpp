@@ -1,0 +1,156 @@
+#include "SimulatorProcess.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace vistrek::test {
+
+namespace {
+
+constexpr const char* kDeviceNamespace = "vt-dev";
+constexpr const char* kPcInterface = "vt-pc0";
+constexpr const char* kReadyLine = "vistrek-devsim ready";
+
+std::string simulatorBinary() {
+    if (const char* path = std::getenv("VISTREK_DEVSIM")) return path;
+    return VISTREK_DEVSIM_PATH;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// Reads the child's stdout until the ready line, end of file or the deadline.
+bool waitForReady(int fd, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string seen;
+    while (seen.find(kReadyLine) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[256];
+        ssize_t size = read(fd, buffer, sizeof buffer);
+        if (size <= 0) return false;
+        seen.append(buffer, static_cast<size_t>(size));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SimulatorProcess::sandboxAvailable() {
+    return if_nametoindex(kPcInterface) != 0 &&
+           std::filesystem::exists(std::string("/run/netns/") + kDeviceNamespace);
+}
+
+SimulatorProcess::SimulatorProcess(const std::string& fleetText, std::vector<std::string> extraArgs,
+                                   std::chrono::milliseconds readyTimeout) {
+    char pattern[] = "/tmp/vistrek-sim-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a temporary folder");
+    folder_ = pattern;
+    std::string fleetPath = folder_ + "/fleet.txt";
+    logPath_ = folder_ + "/events.log";
+    errorPath_ = folder_ + "/stderr.txt";
+    std::ofstream(fleetPath) << fleetText;
+    std::ofstream(logPath_).flush();  // exists before the first event
+    std::vector<std::string> arguments = {"ip",          "netns", "exec", kDeviceNamespace,
+                                          simulatorBinary(), "--fleet", fleetPath, "--log",
+                                          logPath_};
+    arguments.insert(arguments.end(), extraArgs.begin(), extraArgs.end());
+    try {
+        start(arguments, readyTimeout);
+    } catch (...) {
+        stop();
+        std::filesystem::remove_all(folder_);
+        throw;
+    }
+}
+
+void SimulatorProcess::start(const std::vector<std::string>& arguments,
+                             std::chrono::milliseconds readyTimeout) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        int error = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (error >= 0) dup2(error, STDERR_FILENO);
+        close(out[0]);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    bool ready = waitForReady(out[0], readyTimeout);
+    // Later output is not needed; a closed pipe would only make it fail.
+    close(out[0]);
+    if (!ready) {
+        stop();
+        throw std::runtime_error("vistrek-devsim did not start: " + readWhole(errorPath_));
+    }
+}
+
+void SimulatorProcess::stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+SimulatorProcess::~SimulatorProcess() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> SimulatorProcess::logLines() const {
+    std::vector<std::string> lines;
+    std::ifstream file(logPath_);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+int SimulatorProcess::countLog(const std::string& needle) const {
+    int count = 0;
+    for (const auto& line : logLines()) count += line.find(needle) != std::string::npos;
+    return count;
+}
+
+bool SimulatorProcess::waitForLog(const std::string& needle,
+                                  std::chrono::milliseconds timeout) const {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (countLog(needle) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+}  // namespace vistrek::test
