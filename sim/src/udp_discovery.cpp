@@ -40,7 +40,8 @@ UdpDiscovery::UdpDiscovery(Simulation& sim, uint16_t port, Dialects dialect)
 void UdpDiscovery::start() {
     using asio::ip::udp;
     socket_.open(udp::v4());
-    socket_.set_option(asio::socket_base::reuse_address(true));
+    // No SO_REUSEADDR: a second simulator in the same namespace must fail
+    // here rather than quietly share the port and split the traffic.
     int fd = socket_.native_handle();
     int on = 1;
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);

@@ -18,9 +18,15 @@ namespace vistrek::test {
 
 namespace {
 
-constexpr const char* kDeviceNamespace = "vt-dev";
 constexpr const char* kPcInterface = "vt-pc0";
 constexpr const char* kReadyLine = "vistrek-devsim ready";
+
+// The device side of the sandbox; VISTREK_LAN_DEV_NS names another one, as
+// it does for scripts/lan.
+std::string deviceNamespace() {
+    const char* name = std::getenv("VISTREK_LAN_DEV_NS");
+    return name && *name ? name : "vt-dev";
+}
 
 std::string simulatorBinary() {
     if (const char* path = std::getenv("VISTREK_DEVSIM")) return path;
@@ -56,7 +62,7 @@ bool waitForReady(int fd, std::chrono::milliseconds timeout) {
 
 bool SimulatorProcess::sandboxAvailable() {
     return if_nametoindex(kPcInterface) != 0 &&
-           std::filesystem::exists(std::string("/run/netns/") + kDeviceNamespace);
+           std::filesystem::exists("/run/netns/" + deviceNamespace());
 }
 
 SimulatorProcess::SimulatorProcess(const std::string& fleetText, std::vector<std::string> extraArgs,
@@ -69,9 +75,9 @@ SimulatorProcess::SimulatorProcess(const std::string& fleetText, std::vector<std
     errorPath_ = folder_ + "/stderr.txt";
     std::ofstream(fleetPath) << fleetText;
     std::ofstream(logPath_).flush();  // exists before the first event
-    std::vector<std::string> arguments = {"ip",          "netns", "exec", kDeviceNamespace,
-                                          simulatorBinary(), "--fleet", fleetPath, "--log",
-                                          logPath_};
+    std::vector<std::string> arguments = {"ip",      "netns",   "exec", deviceNamespace(),
+                                          simulatorBinary(), "--fleet", fleetPath,
+                                          "--log",   logPath_};
     arguments.insert(arguments.end(), extraArgs.begin(), extraArgs.end());
     try {
         start(arguments, readyTimeout);
@@ -105,7 +111,9 @@ void SimulatorProcess::start(const std::vector<std::string>& arguments,
     close(out[0]);
     if (!ready) {
         stop();
-        throw std::runtime_error("vistrek-devsim did not start: " + readWhole(errorPath_));
+        // The usual cause: another simulator already holds the ports in that namespace.
+        throw std::runtime_error("vistrek-devsim did not start in " + deviceNamespace() + ": " +
+                                 readWhole(errorPath_));
     }
 }
 

@@ -13,7 +13,8 @@
 // bound); it throws std::runtime_error with the simulator's error output
 // otherwise. The destructor stops the simulator (SIGTERM, then SIGKILL) and
 // removes the folder. The binary is the one built with the tests, or
-// $VISTREK_DEVSIM when set.
+// $VISTREK_DEVSIM when set; the device namespace is vt-dev, or
+// $VISTREK_LAN_DEV_NS when set (scripts/lan reads the same variable).
 //
 // CMake: link the target `vistrek_sim_process`. Several test folders use it,
 // so add it only once:
@@ -34,7 +35,8 @@ public:
     static constexpr const char* kSkipReason =
         "needs the LAN sandbox: run 'scripts/lan up', then the tests with 'scripts/lan pc ...'";
 
-    // True inside vt-pc with the vt-dev namespace present.
+    // True inside the sandbox's PC side (vt-pc0 is present) with the device
+    // namespace present.
     static bool sandboxAvailable();
 
     explicit SimulatorProcess(const std::string& fleetText, std::vector<std::string> extraArgs = {},
