@@ -33,6 +33,8 @@ namespace {
 // table; rows still appear while a search runs if repaints come this often.
 constexpr int kTableRepaintIntervalMs = 40;
 constexpr unsigned kClientNotifyMessage = 1025;
+// Horizontal dialog base unit of the resource font the column widths were made for.
+constexpr double kResourceFontBaseX = 6.0;
 
 struct ControlText {
     int id;
@@ -135,8 +137,11 @@ void MainDialog::OnInitDialog()
     setWindowIcon(icon_);
 
     tableView_->setModel(&deviceTable_);
+    // The widths are pixels for the resource font; scale them with the font
+    // actually used so "192.168.100.100" still fits beside its check box.
+    const double scale = std::max(1.0, res::DialogBaseUnits(font()).x / kResourceFontBaseX);
     for (int column = 0; column < DeviceTableModel::kColumnCount; ++column)
-        tableView_->setColumnWidth(column, DeviceTableColumns()[column].width);
+        tableView_->setColumnWidth(column, int(DeviceTableColumns()[column].width * scale));
     tableView_->horizontalHeader()->setSectionsClickable(false);  // never re-sorted by hand
     tableView_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     tableView_->horizontalHeader()->setHighlightSections(false);
