@@ -17,8 +17,6 @@
 namespace vistrek::testing {
 namespace {
 
-constexpr const char* kPcNamespace = "/run/netns/vt-pc";
-
 bool canConnect(const std::string& ip, int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -30,31 +28,63 @@ bool canConnect(const std::string& ip, int port) {
     return connected;
 }
 
+// A sandbox of our own, built by the project's script under other names, so
+// tests never meet another simulator someone runs in the shared one.
+std::string privateSandboxScript() {
+    const std::string pid = std::to_string(::getpid());
+    const std::string path = "/tmp/vistrek-lan-" + pid + ".sh";
+    std::ifstream in(std::string(VISTREK_SOURCE_DIR) + "/scripts/lan");
+    std::ofstream out(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("PC_NS=", 0) == 0) line = "PC_NS=vtl-pc-" + pid;
+        if (line.rfind("DEV_NS=", 0) == 0) line = "DEV_NS=vtl-dev-" + pid;
+        out << line << '\n';
+    }
+    return path;
+}
+
+void takeSandboxDown() {
+    const std::string script = "/tmp/vistrek-lan-" + std::to_string(::getpid()) + ".sh";
+    std::system(("bash " + script + " down >/dev/null 2>&1").c_str());
+    std::filesystem::remove(script);
+}
+
 }  // namespace
 
+std::string SimulatorLan::deviceNamespace() { return "vtl-dev-" + std::to_string(::getpid()); }
+
 void SimulatorLan::SetUpTestSuite() {
+    static bool built = false;
+    if (built || !skipReason_.empty()) return;
     if (!std::filesystem::exists(VISTREK_DEVSIM_PATH)) {
         skipReason_ = "simulator not built: " VISTREK_DEVSIM_PATH;
+        return;
+    }
+    if (!std::filesystem::exists(std::string(VISTREK_SOURCE_DIR) + "/scripts/lan")) {
+        skipReason_ = "scripts/lan is missing";
         return;
     }
     if (::geteuid() != 0) {
         skipReason_ = "the sandbox needs root";
         return;
     }
-    if (!std::filesystem::exists(kPcNamespace)) {
-        const std::string up = std::string(VISTREK_SOURCE_DIR) + "/scripts/lan up";
-        if (std::system(up.c_str()) != 0 || !std::filesystem::exists(kPcNamespace)) {
-            skipReason_ = "the private LAN sandbox could not be brought up";
-            return;
-        }
+    const std::string script = privateSandboxScript();
+    std::atexit(takeSandboxDown);
+    const std::string pcNamespace = "/run/netns/vtl-pc-" + std::to_string(::getpid());
+    if (std::system(("bash " + script + " up").c_str()) != 0 ||
+        !std::filesystem::exists(pcNamespace)) {
+        skipReason_ = "the private LAN sandbox could not be brought up";
+        return;
     }
-    const int ns = ::open(kPcNamespace, O_RDONLY | O_CLOEXEC);
-    // Only a thread that joined the PC namespace may go on: otherwise the
-    // tests would broadcast on the real network.
+    const int ns = ::open(pcNamespace.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a thread inside the PC namespace may go on: otherwise the tests
+    // would broadcast on the real network.
     if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
         skipReason_ = "cannot enter the PC namespace";
+        return;
     }
     ::close(ns);
+    built = true;
 }
 
 void SimulatorLan::SetUp() {
@@ -75,9 +105,10 @@ void SimulatorLan::startSimulator(const std::string& fleet, const std::string& r
     const std::string fleetPath = workDir_ + "/test.fleet";
     const std::string logPath = workDir_ + "/devsim.log";
     std::ofstream(fleetPath) << fleet;
+    const std::string deviceSide = deviceNamespace();  // before fork: it names our pid
     simulatorPid_ = ::fork();
     if (simulatorPid_ == 0) {
-        ::execlp("ip", "ip", "netns", "exec", "vt-dev", VISTREK_DEVSIM_PATH, "--fleet",
+        ::execlp("ip", "ip", "netns", "exec", deviceSide.c_str(), VISTREK_DEVSIM_PATH, "--fleet",
                  fleetPath.c_str(), "--log", logPath.c_str(), "--seed", "7",
                  static_cast<char*>(nullptr));
         ::_exit(127);

@@ -1,7 +1,7 @@
-// Runs library calls inside the private LAN sandbox (scripts/lan) against
-// vistrek-devsim. The whole test process moves into the PC namespace before
-// any socket opens, so no packet can reach a real network; without the
-// sandbox or the simulator the tests skip.
+// Runs library calls against vistrek-devsim inside a private LAN sandbox
+// that scripts/lan builds for this test process alone. The whole process
+// moves into its PC namespace before any socket opens, so no packet can reach
+// a real network; without root, the script or the simulator the tests skip.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ protected:
     // on readyIp:readyPort.
     void startSimulator(const std::string& fleet, const std::string& readyIp, int readyPort);
     void stopSimulator();
+    static std::string deviceNamespace();
 
 private:
     static inline std::string skipReason_;
