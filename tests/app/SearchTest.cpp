@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -95,7 +96,11 @@ TEST_F(Search, MenuItemsRunTheirCommandEvenWhileTheButtonIsDisabled)
             window->Dispatch(action->data().toInt());
     EXPECT_EQ(calls.front(), "VISTREK_Searchcam(2000,callback,0)");
 
-    for (QAction* action : window->MakeTableMenu()->actions())
+    Highlight({0});  // the search emptied the table and its highlight
+    window->EnableUpgradeButtons(false);
+    std::unique_ptr<QMenu> again = window->MakeTableMenu();
+    ASSERT_NE(again, nullptr);
+    for (QAction* action : again->actions())
         if (action->text() == "Exit")
             window->Dispatch(action->data().toInt());
     EXPECT_TRUE(window->Exiting());
@@ -105,12 +110,25 @@ TEST_F(Search, DoubleClickRunsModifyOnlyWithAHighlightedRow)
 {
     OpenWith(Devices(3));
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();  // lets the view lay its rows out
     QTableView& view = window->TableView();
-    const QPoint cell = view.visualRect(window->Table().index(1, 2)).center();
+    const QModelIndex cell = window->Table().index(1, 2);
 
-    prompts.dialogScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(prompts.dialogsRun, 1);  // the click highlighted row 1, Modify opened
+    emit view.doubleClicked(cell);  // nothing highlighted: nothing happens
+    EXPECT_EQ(prompts.dialogsRun, 0);
+
+    Highlight({1});
+    QString edited;
+    prompts.dialogScripts.push_back([&](QDialog& dialog) {
+        edited = res::Control<QLineEdit>(dialog, 1003)->text();
+        return int(QDialog::Rejected);
+    });
+    const QPoint at = view.visualRect(cell).center();
+    // A double click is a press, a release, then the double-click event.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(edited, "dev1");
 }
 
 }  // namespace
