@@ -35,14 +35,16 @@ SessionError ClientSession::login(const char* user, const char* password) {
     return answer->status == wire::Status::Done ? SessionError::None : SessionError::LoginRefused;
 }
 
-std::optional<Answer> ClientSession::call(wire::Command command, wire::ByteView payload) {
-    if (!send(command, payload)) return std::nullopt;
+std::optional<Answer> ClientSession::call(wire::Command command, wire::ByteView payload,
+                                          std::uint8_t areaTag) {
+    if (!send(command, payload, areaTag)) return std::nullopt;
     return receive(command);
 }
 
-bool ClientSession::send(wire::Command command, wire::ByteView payload) {
+bool ClientSession::send(wire::Command command, wire::ByteView payload, std::uint8_t areaTag) {
     wire::ClientHeader header;
     header.command = command;
+    header.area[0] = areaTag;
     header.sequence = nextSequence_++;
     return connection_.write(wire::encodeClientMessage(header, payload), kTransferTimeout);
 }

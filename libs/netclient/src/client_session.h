@@ -29,10 +29,13 @@ public:
 
     // Sends one request and waits for its answer; nothing on a transfer
     // failure or an answer that breaks the protocol (which ends the session).
-    std::optional<Answer> call(wire::Command command, wire::ByteView payload = {});
+    std::optional<Answer> call(wire::Command command, wire::ByteView payload = {},
+                              std::uint8_t areaTag = 0);
 
     // The two halves, for pipelining: answers come back in request order.
-    bool send(wire::Command command, wire::ByteView payload);
+    // areaTag goes into byte 0 of the header's area (UPGRADE_BEGIN: the
+    // firmware kind the flow expects).
+    bool send(wire::Command command, wire::ByteView payload, std::uint8_t areaTag = 0);
     std::optional<Answer> receive(wire::Command command);
 
 private:

@@ -86,8 +86,10 @@ int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target,
     if (int code = codeFor(session.open(target.ip.c_str(), target.port))) return code;
     if (int code = codeFor(session.login(target.user.c_str(), target.password.c_str())))
         return code;
+    // The kind in the area lets the device refuse an image meant for the other flow.
     if (int code = codeFor(session.call(wire::Command::UpgradeBegin,
-                                        bytes.first(wire::kFirmwareHeaderSize))))
+                                        bytes.first(wire::kFirmwareHeaderSize),
+                                        static_cast<std::uint8_t>(kind))))
         return code;
     if (int code = sendPayload(session, bytes.subspan(wire::kFirmwareHeaderSize), keepGoing))
         return code;
