@@ -145,12 +145,12 @@ bool NetParamDialog::ReadAddress(int editId, char (&field)[20], bool emptyMeansN
     return true;
 }
 
-bool NetParamDialog::ReadPort(int editId, uint16_t& port, const char* refusal)
+bool NetParamDialog::ReadPort(int editId, uint16_t& port, int lowest, const char* refusal)
 {
     const QString text = Edit(editId)->text().trimmed();
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || text.size() > kPortRoom || value < 1 || value > 65535) {
+    if (!ok || text.size() > kPortRoom || value < lowest || value > 65535) {
         Refuse(editId, refusal);
         return false;
     }
@@ -170,11 +170,11 @@ void NetParamDialog::accept()
                d.ReadAddress(kMulticastIpEdit, edited.multicastIp, true,
                              "Please enter a valid multicast IP!") &&
                d.ReadAddress(kDnsEdit, edited.dns, true, "Please enter a valid DNS address!") &&
-               d.ReadPort(kWebPortEdit, edited.webPort, "WEB port must be between 1 and 65535!") &&
-               d.ReadPort(kDataPortEdit, edited.dataPort,
+               d.ReadPort(kWebPortEdit, edited.webPort, 1, "WEB port must be between 1 and 65535!") &&
+               d.ReadPort(kDataPortEdit, edited.dataPort, 1,
                           "Local port must be between 1 and 65535!") &&
-               d.ReadPort(kMulticastPortEdit, edited.multicastPort,
-                          "Multi port must be between 1 and 65535!");
+               d.ReadPort(kMulticastPortEdit, edited.multicastPort, 0,
+                          "Multi port must be between 0 and 65535!");
     };
     if (!readAll())
         return;

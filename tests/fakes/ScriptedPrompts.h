@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Prompts.h"
+#include "QtPrinters.h"
 
 namespace vistrek::testing {
 

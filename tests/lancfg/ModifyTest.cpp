@@ -58,10 +58,10 @@ TEST_F(Modify, WritesTheEditedValuesInOrderAndKeepsThemInTheRecord)
                                                     {1004, "192.168.1.77"},
                                                     {1006, ""},
                                                     {1008, "8080"},
-                                                    {1010, "65535"}}));
+                                                    {1010, "0"}}));
     window->Dispatch(MainDialog::kModify);
     EXPECT_EQ(calls, CallLog{"VISTREK_ModifyNetParam(00-11-22-33-44-00,lobby,192.168.1.77,"
-                             "255.255.255.0,,234.5.6.7,192.168.1.1,8080,5000,65535,0)"});
+                             "255.255.255.0,,234.5.6.7,192.168.1.1,8080,5000,0,0)"});
     EXPECT_EQ(window->StatusText(), "Status:modify done!");
     const DeviceRecord& record = *window->Table().Record(0);
     EXPECT_STREQ(record.ip, "192.168.1.77");
@@ -114,7 +114,7 @@ const Refusal kRefusals[] = {
     {1011, "dns", "Please enter a valid DNS address!"},
     {1008, "0", "WEB port must be between 1 and 65535!"},
     {1009, "65536", "Local port must be between 1 and 65535!"},
-    {1010, "", "Multi port must be between 1 and 65535!"},
+    {1010, "", "Multi port must be between 0 and 65535!"},
 };
 
 TEST_F(Modify, RefusesMalformedValuesAndStaysOpenSendingNothing)

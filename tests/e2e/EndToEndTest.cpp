@@ -1,0 +1,196 @@
+// The program, the real device libraries and the simulator together: what a
+// user does in the window really changes the simulated devices.
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "DeviceLibraries.h"
+#include "DialogBuilder.h"
+#include "MainDialog.h"
+#include "ScriptedPrompts.h"
+#include "SimulatorProcess.h"
+
+namespace vistrek::testing {
+namespace {
+
+using vistrek::test::SimulatorProcess;
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SimulatorProcess::sandboxAvailable())
+            GTEST_SKIP() << SimulatorProcess::kSkipReason;
+        bound_ = BindDeviceLibraries(QCoreApplication::applicationDirPath().toStdString());
+        ASSERT_TRUE(bound_.ok()) << bound_.error;
+    }
+
+    MainDialog& Open(const std::string& fleet)
+    {
+        simulator_ = std::make_unique<SimulatorProcess>(fleet);
+        window_ = std::make_unique<MainDialog>(*bound_.libraries.discovery,
+                                               *bound_.libraries.netClient, prompts_,
+                                               folder_.filePath("update.log").toStdString());
+        return *window_;
+    }
+
+    QStringList SearchLabels()
+    {
+        window_->Dispatch(MainDialog::kSearch);
+        QStringList rows;
+        for (int row = 0; row < window_->Table().rowCount(); ++row)
+            rows << window_->Table().Cell(row, DeviceTableModel::kIpColumn) + " " +
+                        window_->Table().Cell(row, DeviceTableModel::kNameColumn);
+        return rows;
+    }
+
+    int RowOf(const QString& ip)
+    {
+        for (int row = 0; row < window_->Table().rowCount(); ++row)
+            if (window_->Table().Cell(row, DeviceTableModel::kIpColumn) == ip)
+                return row;
+        return -1;
+    }
+
+    void Highlight(int row)
+    {
+        window_->TableView().selectionModel()->select(
+            window_->Table().index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    ScriptedPrompts prompts_;
+    QTemporaryDir folder_;
+    BindResult bound_;
+    std::unique_ptr<SimulatorProcess> simulator_;
+    std::unique_ptr<MainDialog> window_;
+};
+
+// Seconds the device at ip reports on its run-time port, or -1.
+int QueryRunTime(const char* ip)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in device{};
+    device.sin_family = AF_INET;
+    device.sin_port = htons(3001);
+    inet_pton(AF_INET, ip, &device.sin_addr);
+    unsigned char message[92] = {0x78, 0xB6, 0x3A, 0x12};
+    message[68] = 0x2B;
+    message[69] = 0x01;
+    const unsigned char tail[4] = {0x21, 0xD3, 0x6C, 0x87};
+    std::memcpy(message + 84, tail, 4);
+    int seconds = -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&device), sizeof device) == 0 &&
+        send(fd, message, 88, 0) == 88) {
+        size_t got = 0;
+        for (ssize_t n; got < sizeof message && (n = recv(fd, message + got, sizeof message - got, 0)) > 0;)
+            got += size_t(n);
+        if (got == sizeof message)
+            std::memcpy(&seconds, message + 88, 4);
+    }
+    close(fd);
+    return seconds;
+}
+
+TEST_F(EndToEnd, SearchListsTheDemoFleetWithBothDialects)
+{
+    Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=\"Gate camera\"\n"
+         "mac=00:56:54:00:00:02 ip=192.168.1.100 name=\"Store\" web=8080 data=8001 channels=16\n"
+         "mac=00:56:54:00:00:03 ip=192.168.1.30 name=\"Old camera\" dialect=old\n"
+         "mac=00:56:54:00:00:04 ip=192.168.1.31 name=\"Bilingual\" dialect=both type=decoder\n"
+         "mac=00:56:54:00:00:05 ip=10.77.0.5 name=\"Branch camera\"\n");
+    EXPECT_EQ(SearchLabels(),
+              (QStringList{"10.77.0.5 Branch camera", "192.168.1.10 Gate camera",
+                           "192.168.1.100 Store", "192.168.1.30 Old camera",
+                           "192.168.1.31 Bilingual", "192.168.1.31 Bilingual"}));
+    EXPECT_EQ(window_->StatusText(), "Status:search done!");
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    const DeviceRecord& store = *window_->Table().Record(RowOf("192.168.1.100"));
+    EXPECT_EQ(store.webPort, 8080);
+    EXPECT_EQ(store.dataPort, 8001);
+    EXPECT_EQ(store.channelCount, 16);
+    EXPECT_EQ(window_->Table().Cell(RowOf("192.168.1.31"), DeviceTableModel::kTypeColumn),
+              "DECODER");
+    EXPECT_STREQ(window_->Table().Record(RowOf("192.168.1.30"))->dns, "0.0.0.0")
+        << "the older dialect carries no DNS";
+}
+
+TEST_F(EndToEnd, ModifiedDeviceAnswersAtItsNewAddressWithItsNewName)
+{
+    Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=cam\n");
+    ASSERT_EQ(SearchLabels(), QStringList{"192.168.1.10 cam"});
+    Highlight(0);
+    prompts_.dialogScripts.push_back([](QDialog& dialog) {
+        res::Control<QLineEdit>(dialog, 1003)->setText("moved camera");
+        res::Control<QLineEdit>(dialog, 1004)->setText("192.168.1.77");
+        res::Control<QPushButton>(dialog, 1)->click();
+        return dialog.result();
+    });
+    window_->Dispatch(MainDialog::kModify);
+    EXPECT_EQ(window_->StatusText(), "Status:modify done!");
+    EXPECT_EQ(SearchLabels(), QStringList{"192.168.1.77 moved camera"});
+}
+
+TEST_F(EndToEnd, RestartResetsTheRunTime)
+{
+    Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=cam runtime=86400 restart=1000\n");
+    ASSERT_GE(QueryRunTime("192.168.1.10"), 86400);
+    ASSERT_EQ(SearchLabels().size(), 1);
+    window_->Table().SetChecked(0, true);
+    window_->Dispatch(MainDialog::kBatchRestart);
+    EXPECT_EQ(window_->StatusText(), "Status:restart successful!");
+
+    int seconds = -1;
+    for (int attempt = 0; attempt < 30 && seconds < 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        seconds = QueryRunTime("192.168.1.10");
+    }
+    EXPECT_GE(seconds, 0) << "the device came back";
+    EXPECT_LT(seconds, 60);
+}
+
+TEST_F(EndToEnd, DeepResetLeavesTheDeviceAtTheFactoryIdentity)
+{
+    Open("mac=00:56:54:00:00:01 ip=192.168.1.50 name=lobby\n");
+    ASSERT_EQ(SearchLabels(), QStringList{"192.168.1.50 lobby"});
+    window_->Table().SetChecked(0, true);
+    prompts_.dialogScripts.push_back([](QDialog& dialog) {
+        res::Control<QRadioButton>(dialog, 1122)->click();
+        res::Control<QPushButton>(dialog, 1)->click();
+        return dialog.result();
+    });
+    window_->Dispatch(MainDialog::kBatchReset);
+    EXPECT_EQ(window_->StatusText(), "Status:reset done!");
+    EXPECT_EQ(SearchLabels(), QStringList{"192.168.1.19 video server"});
+}
+
+TEST_F(EndToEnd, RestartOfAnAbsentDeviceIsReportedAsAFailure)
+{
+    Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=cam\n"
+         "mac=00:56:54:00:00:02 ip=192.168.1.11 name=gone\n");
+    ASSERT_EQ(SearchLabels().size(), 2);
+    simulator_->stop();
+    window_->Table().SetChecked(1, true);
+    window_->Dispatch(MainDialog::kBatchRestart);
+    EXPECT_EQ(window_->StatusText(), "Status:restart failed 0!");
+}
+
+}  // namespace
+}  // namespace vistrek::testing
