@@ -48,7 +48,7 @@ std::string_view commandName(Command command) {
 ClientSession::~ClientSession() { stopUpgrade(); }
 
 void ClientSession::stopUpgrade() {
-    if (upgrade_) device_.endUpgrade();
+    if (upgrade_) device_.endUpgrade(upgrade_->ticket);
     upgrade_.reset();
 }
 
@@ -171,8 +171,9 @@ ClientSession::Answer ClientSession::beginUpgrade(const wire::ClientHeader& head
         return {Status::FirmwareRejected, {}, detail + " fault=reject"};
     }
     if (upgrade_) stopUpgrade();
-    if (!device_.tryBeginUpgrade()) return {Status::Busy, {}, detail + " busy"};
-    upgrade_ = Upgrade{*firmware, 0, static_cast<uint32_t>(crc32(0L, Z_NULL, 0))};
+    auto ticket = device_.tryBeginUpgrade();
+    if (!ticket) return {Status::Busy, {}, detail + " busy"};
+    upgrade_ = Upgrade{*firmware, 0, static_cast<uint32_t>(crc32(0L, Z_NULL, 0)), *ticket};
     return {Status::Done, {}, detail};
 }
 

@@ -27,6 +27,7 @@ private:
         wire::FirmwareHeader header;
         uint32_t received = 0;
         uint32_t crc = 0;
+        uint64_t ticket = 0;
     };
 
     void readRequest();

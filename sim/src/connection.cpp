@@ -38,14 +38,16 @@ void Connection::readExactly(size_t size, std::chrono::milliseconds timeout, Rea
 void Connection::readUntil(const std::string& terminator, size_t limit,
                            std::chrono::milliseconds timeout, ReadThen then) {
     armTimer(timeout);
-    stream_.prepare(limit);
+    // The bound makes the read fail once `limit` bytes came without the
+    // terminator, rather than buffering whatever a client keeps sending.
+    stream_ = std::make_unique<asio::streambuf>(limit);
     asio::async_read_until(
-        socket_, stream_, terminator,
-        [self = shared_from_this(), then = std::move(then), limit](const asio::error_code& error,
-                                                                   size_t size) {
+        socket_, *stream_, terminator,
+        [self = shared_from_this(), then = std::move(then)](const asio::error_code& error,
+                                                            size_t size) {
             self->timer_.cancel();
-            if (error || size > limit || !self->deviceStillThere()) return self->close();
-            auto data = static_cast<const uint8_t*>(self->stream_.data().data());
+            if (error || !self->deviceStillThere()) return self->close();
+            auto data = static_cast<const uint8_t*>(self->stream_->data().data());
             then(wire::ByteView(data, size));
         });
 }

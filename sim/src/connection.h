@@ -50,7 +50,8 @@ private:
     std::string where_;
     std::string peer_;
     std::vector<uint8_t> buffer_;
-    asio::streambuf stream_;
+    // Made per read: its size bound is fixed when it is made.
+    std::unique_ptr<asio::streambuf> stream_;
 };
 
 }  // namespace vistrek::sim

@@ -72,7 +72,7 @@ Acknowledgement Device::restart(uint32_t transaction, Clock::time_point now) {
     detectRunning_ = false;
     detectTransaction_.reset();
     detectOutcome_.reset();
-    upgrading_ = false;
+    upgradeTicket_ = 0;
     return {wire::AckStatus::Done, true};
 }
 
@@ -141,10 +141,14 @@ wire::Status Device::setPicture(const wire::RemoteSettingsValues& settings) {
     return wire::Status::Done;
 }
 
-bool Device::tryBeginUpgrade() {
-    if (upgrading_) return false;
-    upgrading_ = true;
-    return true;
+std::optional<uint64_t> Device::tryBeginUpgrade() {
+    if (upgradeTicket_ != 0) return std::nullopt;
+    upgradeTicket_ = ++lastTicket_;
+    return upgradeTicket_;
+}
+
+void Device::endUpgrade(uint64_t ticket) {
+    if (ticket == upgradeTicket_) upgradeTicket_ = 0;
 }
 
 void Device::applyFirmware(FirmwareKind kind, const FirmwareVersion& version) {

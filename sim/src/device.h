@@ -60,9 +60,11 @@ public:
     wire::Status setPicture(const wire::RemoteSettingsValues& settings);
 
     // Upgrades: the transfer itself lives in the connection; the device
-    // accepts one at a time and applies the result.
-    bool tryBeginUpgrade();
-    void endUpgrade() { upgrading_ = false; }
+    // accepts one at a time and applies the result. The ticket names the
+    // upgrade, so a connection that outlived a restart cannot end the upgrade
+    // a newer connection began since.
+    std::optional<uint64_t> tryBeginUpgrade();
+    void endUpgrade(uint64_t ticket);
     void applyFirmware(FirmwareKind kind, const FirmwareVersion& version);
     const std::optional<FirmwareVersion>& pendingWebVersion() const { return pendingWeb_; }
 
@@ -83,7 +85,8 @@ private:
     std::optional<DetectOutcome> detectOutcome_;
     std::optional<wire::Clock> clockSetTo_;
     Clock::time_point clockSetAt_{};
-    bool upgrading_ = false;
+    uint64_t upgradeTicket_ = 0;  // of the running upgrade; 0 = none
+    uint64_t lastTicket_ = 0;
     std::optional<FirmwareVersion> pendingWeb_;
 };
 

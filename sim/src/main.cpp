@@ -65,13 +65,15 @@ int runSimulator(const Options& options) {
         return 1;
     }
     size_t count = devices.size();
-    asio::io_context io(1);
     Fleet fleet(std::move(devices), Clock::now());
     EventLog log;
     if (!log.open(options.logPath)) {
         std::cerr << "vistrek-devsim: cannot open log " << options.logPath << "\n";
         return 1;
     }
+    // Declared after the fleet and the log: handlers still queued at the stop
+    // hold connections that let go of their device as they are destroyed.
+    asio::io_context io(1);
     Simulation sim{io, fleet, log, std::mt19937_64(options.seed.value_or(std::random_device{}())), {}};
     TcpListeners listeners(sim);
     sim.portsChanged = [&listeners] { listeners.sync(); };

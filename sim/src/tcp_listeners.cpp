@@ -71,7 +71,16 @@ void TcpListeners::accept(uint16_t port) {
         if (!error) route(std::move(socket), port);
         // The listener may have been replaced while this accept waited.
         auto current = acceptors_.find(port);
-        if (current != acceptors_.end() && current->second.get() == acceptor) accept(port);
+        if (current == acceptors_.end() || current->second.get() != acceptor) return;
+        if (!error) return accept(port);
+        // Out of descriptors, say: the next accept would fail at once again,
+        // so give closing connections a moment instead of spinning.
+        auto pause = std::make_shared<asio::steady_timer>(sim_.io, std::chrono::milliseconds(50));
+        pause->async_wait([this, port, acceptor, pause](const asio::error_code& waited) {
+            auto still = acceptors_.find(port);
+            if (!waited && still != acceptors_.end() && still->second.get() == acceptor)
+                accept(port);
+        });
     });
 }
 

@@ -121,12 +121,19 @@ TEST(Device, ItmAppliesAtOnceRomAfterTheNextRestart) {
 
 TEST(Device, OneUpgradeAtATime) {
     Device device(camera(), t0);
-    EXPECT_TRUE(device.tryBeginUpgrade());
+    auto first = device.tryBeginUpgrade();
+    ASSERT_TRUE(first);
     EXPECT_FALSE(device.tryBeginUpgrade());
-    device.endUpgrade();
-    EXPECT_TRUE(device.tryBeginUpgrade());
+    device.endUpgrade(*first);
+    auto second = device.tryBeginUpgrade();
+    ASSERT_TRUE(second);
     device.restart(1, t0);  // a restart ends it as well
-    EXPECT_TRUE(device.tryBeginUpgrade());
+    auto third = device.tryBeginUpgrade();
+    ASSERT_TRUE(third);
+    // The connection of the upgrade the restart cut off goes away late: that
+    // must not free the device for a second upgrade beside the running one.
+    device.endUpgrade(*second);
+    EXPECT_FALSE(device.tryBeginUpgrade());
 }
 
 TEST(Device, RestoreDefaultsKeepsNameAndAddressOnly) {

@@ -1,5 +1,6 @@
 // The client protocol on the data port, the run-time query and the web page,
 // against the running simulator.
+#include <regex>
 #include <thread>
 
 #include "firmware_maker.h"
@@ -196,6 +197,27 @@ TEST_F(ClientTest, UpgradeFaultsRejectBreakAndStall) {
     ASSERT_TRUE(stalls->sendAll(wire::encodeClientMessage(
         data, wire::encodeUpgradeChunk(0, wire::ByteView(itm).subspan(80, 1000)))));
     EXPECT_FALSE(stalls->readExactly(1, 1500ms));  // no answer, no close
+    // Stopping with that connection still open lets go of it before the
+    // devices it points at (a sanitizer build tells when not).
+    EXPECT_EQ(sim_->stop(), 0);
+}
+
+TEST_F(ClientTest, WhatClientsSendCannotBendTheLogOrTheMemory) {
+    // A user name with a line break: still one line per event in the log.
+    TcpProbe forger;
+    ASSERT_TRUE(forger.connect("192.168.1.10", 8000));
+    EXPECT_EQ(forger.login("x\n0.0 forged", "246135"), Status::NotLoggedIn);
+    ASSERT_TRUE(sim_->waitForLog("LOGIN refused"));
+    const std::regex event(R"(^[0-9]+\.[0-9]{3} [0-9a-f:]{17} [0-9.]+ (udp|tcp):[0-9]+ \S+ \S+.*)");
+    for (const auto& line : sim_->logLines()) EXPECT_TRUE(std::regex_match(line, event)) << line;
+
+    // A request line that never ends is cut off at the page's limit, not
+    // buffered for as long as the client keeps sending.
+    TcpProbe endless;
+    ASSERT_TRUE(endless.connect("192.168.1.10", 8080));
+    std::string get = "GET /" + std::string(60000, 'a');
+    endless.sendAll(wire::Bytes(get.begin(), get.end()));  // may meet the reset already
+    EXPECT_TRUE(endless.closedByPeer(1s));
 }
 
 TEST_F(ClientTest, RunTimeQueryAndWebPage) {

@@ -117,19 +117,21 @@ void SimulatorProcess::start(const std::vector<std::string>& arguments,
     }
 }
 
-void SimulatorProcess::stop() {
-    if (pid_ <= 0) return;
+int SimulatorProcess::stop() {
+    if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);
     for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    return -1;
 }
 
 SimulatorProcess::~SimulatorProcess() {

@@ -55,8 +55,10 @@ public:
                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     pid_t pid() const { return pid_; }
-    // Stops the simulator now; the destructor then has nothing left to do.
-    void stop();
+    // Stops the simulator now (SIGTERM, SIGKILL after a second); the
+    // destructor then has nothing left to do. Returns its exit code, which is
+    // 0 for a clean stop, or -1 when it had to be killed or was not running.
+    int stop();
 
 private:
     void start(const std::vector<std::string>& arguments, std::chrono::milliseconds readyTimeout);
