@@ -11,6 +11,17 @@ using namespace vistrek;
 
 std::atomic<bool> g_running{false};
 
+// Runs one call; an exception (out of memory, or one thrown by the caller's
+// own callback) fails the call instead of unwinding into a C caller.
+template <typename Call>
+int guarded(int failure, Call call) {
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
+
 std::string textOrEmpty(const char* text) { return text == nullptr ? std::string() : text; }
 
 bool copyMac(const uint8_t* from, wire::Mac& to) {
@@ -21,12 +32,15 @@ bool copyMac(const uint8_t* from, wire::Mac& to) {
 
 int searchWith(discovery::Dialect dialect, int waitMs, VISTREK_DeviceFound onDeviceFound) {
     if (!g_running) return 0;
-    return discovery::search(dialect, waitMs, [&](const discovery::FoundDevice& d) {
-        if (onDeviceFound == nullptr) return;
-        onDeviceFound(d.deviceType, d.serverName.c_str(), d.ip.c_str(), d.mac.data(), d.webPort,
-                      d.dataPort, d.netmask.c_str(), d.gateway.c_str(), d.multicastIp.c_str(),
-                      d.dns.c_str(), d.multicastPort, d.channelCount);
-    }) ? 1 : 0;
+    return guarded(0, [&] {
+        return discovery::search(dialect, waitMs, [&](const discovery::FoundDevice& d) {
+            if (onDeviceFound == nullptr) return;
+            onDeviceFound(d.deviceType, d.serverName.c_str(), d.ip.c_str(), d.mac.data(),
+                          d.webPort, d.dataPort, d.netmask.c_str(), d.gateway.c_str(),
+                          d.multicastIp.c_str(), d.dns.c_str(), d.multicastPort,
+                          d.channelCount);
+        }) ? 1 : 0;
+    });
 }
 
 }  // namespace
@@ -77,14 +91,14 @@ int VISTREK_ModifyNetParam(const uint8_t* mac, const char* serverName, const cha
     params.webPort = webPort;
     params.dataPort = dataPort;
     params.multicastPort = multicastPort;
-    return discovery::modifyNetParams(params) ? 1 : 0;
+    return guarded(0, [&] { return discovery::modifyNetParams(params) ? 1 : 0; });
 }
 
 int VISTREK_Restart(const uint8_t* mac, int /*reserved*/) {
     if (!g_running) return 0;
     wire::Mac target;
     if (!copyMac(mac, target)) return 0;
-    return discovery::restartDevice(target) ? 1 : 0;
+    return guarded(0, [&] { return discovery::restartDevice(target) ? 1 : 0; });
 }
 
 int VISTREK_DetectBadPoints(const char* ip, uint16_t* badPointCount, uint16_t* minAllowed,
@@ -94,13 +108,16 @@ int VISTREK_DetectBadPoints(const char* ip, uint16_t* badPointCount, uint16_t* m
     if (!address) return discovery::kDetectBadAddress;
     const wire::DetectRange range{minAllowed ? *minAllowed : std::uint16_t{0},
                                   maxAllowed ? *maxAllowed : std::uint16_t{0}};
-    const discovery::DetectAnswer answer = discovery::detectBadPoints(*address, range, g_running);
-    if (answer.result > 0) {
-        if (badPointCount) *badPointCount = answer.outcome.badPointCount;
-        if (minAllowed) *minAllowed = answer.outcome.minimum;
-        if (maxAllowed) *maxAllowed = answer.outcome.maximum;
-    }
-    return answer.result;
+    return guarded(discovery::kDetectTimedOut, [&] {
+        const discovery::DetectAnswer answer =
+            discovery::detectBadPoints(*address, range, g_running);
+        if (answer.result > 0) {
+            if (badPointCount) *badPointCount = answer.outcome.badPointCount;
+            if (minAllowed) *minAllowed = answer.outcome.minimum;
+            if (maxAllowed) *maxAllowed = answer.outcome.maximum;
+        }
+        return answer.result;
+    });
 }
 
 }  // extern "C"

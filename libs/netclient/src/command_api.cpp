@@ -24,12 +24,17 @@ int runCommand(const char* ip, uint16_t port, const char* user, const char* pass
                bool needsLogin, wire::Command command, wire::ByteView request,
                const AnswerReader& read) {
     if (!libraryRunning()) return 0;
-    ClientSession session;
-    if (session.open(ip, port) != SessionError::None) return 0;
-    if (needsLogin && session.login(user, password) != SessionError::None) return 0;
-    auto answer = session.call(command, request);
-    if (!answer || answer->status != wire::Status::Done) return 0;
-    return read(answer->payload) ? 1 : 0;
+    // Out of memory is one more failure: nothing may unwind into a C caller.
+    try {
+        ClientSession session;
+        if (session.open(ip, port) != SessionError::None) return 0;
+        if (needsLogin && session.login(user, password) != SessionError::None) return 0;
+        auto answer = session.call(command, request);
+        if (!answer || answer->status != wire::Status::Done) return 0;
+        return read(answer->payload) ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 void copyText(char* to, std::size_t size, const std::string& text) {

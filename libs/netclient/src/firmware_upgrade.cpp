@@ -74,14 +74,9 @@ int sendPayload(ClientSession& session, wire::ByteView payload,
     return kUpgradeDone;
 }
 
-}  // namespace
-
-int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target,
-                       const std::atomic<bool>& keepGoing) {
-    const LoadedImage image = loadImage(target.path, kind);
-    if (image.code != kUpgradeDone) return image.code;
-    const wire::ByteView bytes(image.bytes);
-
+// Log in, BEGIN, every chunk, END: one session, the first failure ends it.
+int transfer(wire::FirmwareKind kind, const UpgradeTarget& target, wire::ByteView bytes,
+             const std::atomic<bool>& keepGoing) {
     ClientSession session;
     if (int code = codeFor(session.open(target.ip.c_str(), target.port))) return code;
     if (int code = codeFor(session.login(target.user.c_str(), target.password.c_str())))
@@ -96,4 +91,25 @@ int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target,
     return codeFor(session.call(wire::Command::UpgradeEnd));
 }
 
+}  // namespace
+
+int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target,
+                       const std::atomic<bool>& keepGoing) {
+    // Runs on a detached thread: nothing may escape it, not even running
+    // out of memory for a large image.
+    LoadedImage image;
+    try {
+        image = loadImage(target.path, kind);
+    } catch (const std::bad_alloc&) {
+        return kUpgradeReadFailed;
+    }
+    if (image.code != kUpgradeDone) return image.code;
+    try {
+        return transfer(kind, target, image.bytes, keepGoing);
+    } catch (const std::exception&) {
+        return kUpgradeSendFailed;
+    }
+}
+
 }  // namespace vistrek::netclient
+

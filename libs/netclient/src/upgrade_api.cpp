@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "firmware_upgrade.h"
@@ -21,17 +22,20 @@ using namespace vistrek::netclient;
 constexpr int kItmUnknownHandle = -8;
 constexpr int kItmNotInitialised = -9;
 
+// Final values and "ended" change together under the book's mutex, so a
+// caller who sees an upgrade ended also sees its result, and one who sees a
+// final ROM state may start the next upgrade at once.
 struct ItmJob {
-    std::atomic<bool> ended{false};
-    std::atomic<int> result{kItmUnknownHandle};
+    bool ended = false;
+    int result = kItmUnknownHandle;
 };
 
 // Never destroyed: upgrade threads may outlive TELAV_ClientExit and even
 // reach process exit.
 struct UpgradeBook {
     std::mutex mutex;
-    std::atomic<bool> romBusy{false};
-    std::atomic<int> romState{TELAV_ROM_NONE};
+    bool romBusy = false;
+    int romState = TELAV_ROM_NONE;
     std::map<int, std::shared_ptr<ItmJob>> itmJobs;
     int nextHandle = 1;
 };
@@ -47,6 +51,18 @@ UpgradeTarget makeTarget(const char* ip, const char* user, const char* password,
                          const char* path) {
     return UpgradeTarget{textOrEmpty(ip), textOrEmpty(user), textOrEmpty(password),
                          textOrEmpty(path), port};
+}
+
+// A detached worker; false when the system has no thread to give, which must
+// not throw through the C interface.
+template <typename Work>
+bool startThread(Work work) {
+    try {
+        std::thread(std::move(work)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 void signalEvent(TELAV_Event event) {
@@ -70,19 +86,31 @@ int TELAV_ClientExit(void) {
 int TELAV_ClientRomUpgradeStart(const char*, const char* ip, const char* user,
                                 const char* password, int port, const char* romPath) {
     if (!libraryRunning()) return 0;
-    bool expected = false;
-    if (!book().romBusy.compare_exchange_strong(expected, true)) return 0;
-    book().romState = TELAV_ROM_RUNNING;  // before returning: the caller polls at once
-    std::thread([target = makeTarget(ip, user, password, port, romPath)] {
+    UpgradeBook& b = book();
+    {
+        std::lock_guard lock(b.mutex);
+        if (b.romBusy) return 0;
+        b.romBusy = true;
+        b.romState = TELAV_ROM_RUNNING;  // before returning: the caller polls at once
+    }
+    auto target = makeTarget(ip, user, password, port, romPath);
+    const bool started = startThread([target = std::move(target), &b] {
         const int code = runFirmwareUpgrade(wire::FirmwareKind::Rom, target, libraryRunning());
-        book().romState = code;
-        book().romBusy = false;
-    }).detach();
-    return 1;
+        std::lock_guard lock(b.mutex);
+        b.romState = code;
+        b.romBusy = false;
+    });
+    if (!started) {
+        std::lock_guard lock(b.mutex);
+        b.romState = TELAV_ROM_NONE;
+        b.romBusy = false;
+    }
+    return started ? 1 : 0;
 }
 
 int TELAV_ClientRomUpgradeState(void) {
     if (!libraryRunning()) return TELAV_ROM_NONE;
+    std::lock_guard lock(book().mutex);
     return book().romState;
 }
 
@@ -93,19 +121,31 @@ int TELAV_ClientItmUpgradeStart(const char* ip, const char* user, const char* pa
         signalEvent(event);
         return 0;
     }
+    UpgradeBook& b = book();
     auto job = std::make_shared<ItmJob>();
     int handle;
     {
-        std::lock_guard lock(book().mutex);
-        handle = book().nextHandle;
-        book().nextHandle = handle == INT32_MAX ? 1 : handle + 1;
-        book().itmJobs[handle] = job;
+        std::lock_guard lock(b.mutex);
+        // After a wrap-around, skip handles whose results nobody fetched yet.
+        do {
+            handle = b.nextHandle;
+            b.nextHandle = handle == INT32_MAX ? 1 : handle + 1;
+        } while (b.itmJobs.count(handle) != 0);
+        b.itmJobs[handle] = job;
     }
-    std::thread([job, event, target = makeTarget(ip, user, password, port, itmPath)] {
-        job->result = runFirmwareUpgrade(wire::FirmwareKind::Itm, target, libraryRunning());
+    auto finish = [job, event, &b](int code) {
+        std::lock_guard lock(b.mutex);
+        job->result = code;
         job->ended = true;
+        // Written before the result can be fetched: a caller who polls the
+        // result may close the descriptor as soon as it has it.
         signalEvent(event);
-    }).detach();
+    };
+    auto target = makeTarget(ip, user, password, port, itmPath);
+    if (!startThread([finish, target = std::move(target)] {
+            finish(runFirmwareUpgrade(wire::FirmwareKind::Itm, target, libraryRunning()));
+        }))
+        finish(kUpgradeLinkFailed);  // no thread, so no connection either
     return handle;
 }
 
