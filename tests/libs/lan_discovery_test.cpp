@@ -103,6 +103,34 @@ TEST_F(DiscoveryOnLan, SearchFindsEveryDeviceOnceDespiteLossWithinItsWait) {
     EXPECT_EQ(found.at("00:56:54:10:00:02").deviceType, 2);
 }
 
+// The program may search from two windows at once: each call takes only the
+// answers to its own request, and neither disturbs the other.
+thread_local std::map<std::string, int> t_answers;
+
+int countOnThisThread(int, const char*, const char*, const uint8_t* mac, int, int, const char*,
+                      const char*, const char*, const char*, int, int) {
+    wire::Mac bytes;
+    std::copy(mac, mac + 6, bytes.begin());
+    ++t_answers[wire::formatMac(bytes)];
+    return 1;
+}
+
+TEST_F(DiscoveryOnLan, ConcurrentSearchesEachReportEveryDeviceOnce) {
+    std::map<std::string, int> results[3];
+    std::vector<std::thread> searches;
+    for (auto& result : results) {
+        searches.emplace_back([&result] {
+            EXPECT_NE(VISTREK_Searchcam(1000, countOnThisThread, 0), 0);
+            result = t_answers;
+        });
+    }
+    for (auto& search : searches) search.join();
+    for (const auto& result : results) {
+        EXPECT_EQ(result.size(), 5u);
+        for (const auto& [mac, count] : result) EXPECT_EQ(count, 1) << mac;
+    }
+}
+
 TEST_F(DiscoveryOnLan, OlderSearchFindsOnlyOlderDialectDevices) {
     milliseconds took{};
     const auto found = searchFor(1000, true, &took);
