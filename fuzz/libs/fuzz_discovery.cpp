@@ -1,18 +1,47 @@
-// Any datagram a device or a stranger sends to the discovery library.
+// Any datagram a device or a stranger sends to the discovery library. What a
+// decoder accepts must survive its encoder unchanged: a mismatch between the
+// two halves of a layout would corrupt the fields the device meant.
 #include "vistrek/wire/discovery_messages.h"
 
+namespace {
+
+using namespace vistrek::wire;
+
+template <typename Value, typename Encode, typename Decode>
+void roundTrip(const std::optional<Value>& value, Encode encode, Decode decode) {
+    if (!value) return;
+    const Bytes again = encode(*value);
+    auto header = decodeDiscoveryDatagram(again);
+    if (!header || decode(header->payload) != value) __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace vistrek::wire;
     const ByteView bytes(data, size);
     if (auto datagram = decodeDiscoveryDatagram(bytes)) {
-        decodeDeviceDescription(datagram->payload);
-        decodeNetParams(datagram->payload);
-        decodeRestartPayload(datagram->payload);
-        decodeAck(datagram->payload);
-        decodeDetectRange(datagram->payload);
-        decodeDetectOutcome(datagram->payload);
+        const ByteView payload = datagram->payload;
+        const std::uint32_t t = datagram->transaction;
+        roundTrip(decodeDeviceDescription(payload),
+                  [t](const DeviceDescription& d) { return encodeSearchReply(t, d); },
+                  decodeDeviceDescription);
+        roundTrip(decodeNetParams(payload), [t](const NetParams& p) { return encodeModify(t, p); },
+                  decodeNetParams);
+        roundTrip(decodeRestartPayload(payload), [t](const Mac& m) { return encodeRestart(t, m); },
+                  decodeRestartPayload);
+        roundTrip(decodeAck(payload),
+                  [t](const Ack& a) { return encodeAck(DiscoveryType::ModifyAck, t, a); },
+                  decodeAck);
+        roundTrip(decodeDetectRange(payload),
+                  [t](const DetectRange& r) { return encodeDetect(t, r); }, decodeDetectRange);
+        roundTrip(decodeDetectOutcome(payload),
+                  [t](const DetectOutcome& o) { return encodeDetectReply(t, o); },
+                  decodeDetectOutcome);
+        if (auto params = decodeNetParams(payload)) netParamsAcceptable(*params);
     }
-    decodeOldSearchReply(bytes);
+    if (auto old = decodeOldSearchReply(bytes)) {
+        if (decodeOldSearchReply(encodeOldSearchReply(*old)) != old) __builtin_trap();
+    }
     isOldSearch(bytes);
     return 0;
 }
