@@ -1,7 +1,5 @@
 #include "client_session.h"
 
-#include <zlib.h>
-
 #include "device_views.h"
 #include "vistrek/wire/login_proof.h"
 
@@ -173,7 +171,7 @@ ClientSession::Answer ClientSession::beginUpgrade(const wire::ClientHeader& head
     if (upgrade_) stopUpgrade();
     auto ticket = device_.tryBeginUpgrade();
     if (!ticket) return {Status::Busy, {}, detail + " busy"};
-    upgrade_ = Upgrade{*firmware, 0, static_cast<uint32_t>(crc32(0L, Z_NULL, 0)), *ticket};
+    upgrade_ = Upgrade{*firmware, 0, 0, *ticket};
     return {Status::Done, {}, detail};
 }
 
@@ -186,8 +184,7 @@ ClientSession::Answer ClientSession::upgradeData(wire::ByteView payload) {
         chunk->data.size() > upgrade_->header.payloadLength - upgrade_->received) {
         return {Status::Invalid, {}, detail + " expected=" + std::to_string(upgrade_->received)};
     }
-    upgrade_->crc = static_cast<uint32_t>(
-        crc32(upgrade_->crc, chunk->data.data(), static_cast<uInt>(chunk->data.size())));
+    upgrade_->crc = wire::crc32Update(upgrade_->crc, chunk->data);
     upgrade_->received += static_cast<uint32_t>(chunk->data.size());
     return {Status::Done, {}, detail};
 }

@@ -10,6 +10,9 @@ Connection::Connection(Simulation& sim, asio::ip::tcp::socket socket, Device& de
     auto remote = socket_.remote_endpoint(error);
     peer_ = error ? "from=?" : "from=" + remote.address().to_string() + ":" +
                                    std::to_string(remote.port());
+    // Every answer is one small message the client waits for: holding it
+    // back until the previous one is acknowledged would only add latency.
+    socket_.set_option(asio::ip::tcp::no_delay(true), error);
 }
 
 bool Connection::deviceStillThere() {

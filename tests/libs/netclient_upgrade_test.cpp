@@ -3,6 +3,7 @@
 // after TELAV_ClientExit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -79,6 +80,11 @@ TEST_P(RomUpgradeStates, EndsInItsState) {
     // A stalled device must end within 15 s of silence.
     EXPECT_EQ(waitForRomEnd(16s), c.expectedState);
     EXPECT_EQ(device->upgradesCompleted(), c.expectedState == TELAV_ROM_DONE ? 1 : 0);
+    // A file the library finds unusable never reaches UPGRADE_END.
+    if (c.expectedState == TELAV_ROM_READ_FAILED) {
+        const auto seen = device->commandsSeen();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), wire::Command::UpgradeEnd), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

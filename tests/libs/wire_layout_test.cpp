@@ -237,6 +237,16 @@ TEST(FirmwareLayout, ImageRoundTripAndOffsets) {
     EXPECT_FALSE(firmwarePayloadMatches(*header, ByteView(payload).first(999)));
 }
 
+TEST(FirmwareLayout, CrcIsZlibsAndContinuesAcrossPieces) {
+    const std::string check = "123456789";
+    const Bytes bytes(check.begin(), check.end());
+    EXPECT_EQ(crc32Of(bytes), 0xCBF43926u);  // the CRC-32 check value
+    // Devices and the library add chunk after chunk to one running value.
+    EXPECT_EQ(crc32Update(crc32Of(ByteView(bytes).first(4)), ByteView(bytes).subspan(4)),
+              crc32Of(bytes));
+    EXPECT_EQ(crc32Update(crc32Of(bytes), {}), crc32Of(bytes));
+}
+
 TEST(LoginProof, DependsOnEveryInput) {
     Nonce nonce{};
     nonce[0] = 1;

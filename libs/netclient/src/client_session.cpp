@@ -42,11 +42,22 @@ std::optional<Answer> ClientSession::call(wire::Command command, wire::ByteView 
 }
 
 bool ClientSession::send(wire::Command command, wire::ByteView payload, std::uint8_t areaTag) {
+    return send(command, {payload}, areaTag);
+}
+
+bool ClientSession::send(wire::Command command, std::initializer_list<wire::ByteView> payload,
+                         std::uint8_t areaTag) {
     wire::ClientHeader header;
     header.command = command;
     header.area[0] = areaTag;
     header.sequence = nextSequence_++;
-    return connection_.write(wire::encodeClientMessage(header, payload), kTransferTimeout);
+    std::size_t length = 0;
+    for (const wire::ByteView& piece : payload) length += piece.size();
+    header.payloadLength = static_cast<std::int32_t>(length);
+    const auto head = wire::encodeClientHeader(header);
+    std::vector<wire::ByteView> pieces{wire::ByteView(head)};
+    pieces.insert(pieces.end(), payload.begin(), payload.end());
+    return connection_.write(pieces, kTransferTimeout);
 }
 
 std::optional<Answer> ClientSession::receive(wire::Command command) {

@@ -2,6 +2,7 @@
 // requests that each get exactly one answer.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     // areaTag goes into byte 0 of the header's area (UPGRADE_BEGIN: the
     // firmware kind the flow expects).
     bool send(wire::Command command, wire::ByteView payload, std::uint8_t areaTag = 0);
+    // The payload in pieces, written as they lie (one gathering write).
+    bool send(wire::Command command, std::initializer_list<wire::ByteView> payload,
+              std::uint8_t areaTag = 0);
     std::optional<Answer> receive(wire::Command command);
 
 private:

@@ -1,6 +1,7 @@
 #include "firmware_upgrade.h"
 
-#include <deque>
+#include <array>
+#include <cstring>
 #include <fstream>
 
 #include "client_session.h"
@@ -9,34 +10,41 @@
 namespace vistrek::netclient {
 namespace {
 
-// Chunks in flight before the first answer is awaited: keeps the link busy
-// over a slow or distant path without unbounded buffering.
-constexpr std::size_t kChunksInFlight = 4;
+// Chunks sent before the first answer is awaited (1 MiB): the device's
+// answers then come back while the next chunks are already on their way, so
+// neither the link nor the device waits for the other.
+constexpr std::size_t kChunksInFlight = 16;
 
-struct LoadedImage {
+// The file, checked as far as that is possible without reading the payload:
+// header, kind and exact length. The payload streams from the file while it
+// is sent, so an upgrade holds one chunk in memory, not the whole image.
+struct ImageFile {
     int code = kUpgradeDone;
-    wire::Bytes bytes;  // header + payload
+    std::ifstream file;
+    std::array<std::uint8_t, wire::kFirmwareHeaderSize> head{};
+    wire::FirmwareHeader header;
 };
 
-LoadedImage loadImage(const std::string& path, wire::FirmwareKind kind) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {kUpgradeOpenFailed, {}};
-    wire::Bytes bytes(wire::kFirmwareHeaderSize);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return {kUpgradeReadFailed, {}};
-    auto header = wire::decodeFirmwareHeader(bytes);
-    if (!header || header->kind != kind) return {kUpgradeReadFailed, {}};
-    // One byte more than announced tells a file with trailing bytes.
-    bytes.resize(wire::kFirmwareHeaderSize + header->payloadLength + 1);
-    file.read(reinterpret_cast<char*>(&bytes[wire::kFirmwareHeaderSize]),
-              static_cast<std::streamsize>(header->payloadLength + 1));
-    if (file.bad() || static_cast<std::size_t>(file.gcount()) != header->payloadLength)
-        return {kUpgradeReadFailed, {}};
-    bytes.pop_back();
-    if (!wire::firmwarePayloadMatches(*header,
-                                      wire::ByteView(bytes).subspan(wire::kFirmwareHeaderSize)))
-        return {kUpgradeReadFailed, {}};
-    return {kUpgradeDone, std::move(bytes)};
+ImageFile openImage(const std::string& path, wire::FirmwareKind kind) {
+    ImageFile image;
+    image.file.open(path, std::ios::binary | std::ios::ate);
+    if (!image.file) {
+        image.code = kUpgradeOpenFailed;
+        return image;
+    }
+    image.code = kUpgradeReadFailed;
+    const std::streamoff size = image.file.tellg();
+    image.file.seekg(0);
+    if (!image.file.read(reinterpret_cast<char*>(image.head.data()), image.head.size()))
+        return image;
+    auto header = wire::decodeFirmwareHeader(image.head);
+    // A file longer or shorter than its header says is not this image.
+    if (!header || header->kind != kind ||
+        size != static_cast<std::streamoff>(wire::kFirmwareHeaderSize + header->payloadLength))
+        return image;
+    image.header = std::move(*header);
+    image.code = kUpgradeDone;
+    return image;
 }
 
 int codeFor(SessionError error) {
@@ -55,15 +63,26 @@ int codeFor(const std::optional<Answer>& answer) {
     return answer->status == wire::Status::Done ? kUpgradeDone : kUpgradeRefused;
 }
 
-int sendPayload(ClientSession& session, wire::ByteView payload,
-                const std::atomic<bool>& keepGoing) {
+// Sends the payload in order, reading it from the file chunk by chunk, and
+// checks it against the header's CRC-32 on the way. A payload that does not
+// match (the file is damaged, or changed since it was opened) ends the
+// upgrade before UPGRADE_END, so the device never takes it.
+int sendPayload(ClientSession& session, ImageFile& image, const std::atomic<bool>& keepGoing) {
+    const std::size_t length = image.header.payloadLength;
+    std::vector<std::uint8_t> buffer(std::min(length, wire::kMaxUpgradeChunk));
+    std::uint32_t crc = 0;
     std::size_t inFlight = 0;
-    for (std::size_t offset = 0; offset < payload.size(); offset += wire::kMaxUpgradeChunk) {
+    for (std::size_t offset = 0; offset < length; offset += buffer.size()) {
         if (!keepGoing) return kUpgradeSendFailed;
-        const auto chunk = payload.subspan(offset, std::min(wire::kMaxUpgradeChunk,
-                                                            payload.size() - offset));
+        const std::size_t size = std::min(buffer.size(), length - offset);
+        if (!image.file.read(reinterpret_cast<char*>(buffer.data()),
+                             static_cast<std::streamsize>(size)))
+            return kUpgradeReadFailed;
+        crc = wire::crc32Update(crc, wire::ByteView(buffer.data(), size));
+        std::uint8_t chunkOffset[4];
+        wire::putU32(chunkOffset, static_cast<std::uint32_t>(offset));
         if (!session.send(wire::Command::UpgradeData,
-                          wire::encodeUpgradeChunk(static_cast<std::uint32_t>(offset), chunk)))
+                          {wire::ByteView(chunkOffset), wire::ByteView(buffer.data(), size)}))
             return kUpgradeSendFailed;
         if (++inFlight < kChunksInFlight) continue;
         if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;
@@ -71,23 +90,22 @@ int sendPayload(ClientSession& session, wire::ByteView payload,
     }
     for (; inFlight > 0; --inFlight)
         if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;
+    if (crc != image.header.payloadCrc) return kUpgradeReadFailed;
     return kUpgradeDone;
 }
 
 // Log in, BEGIN, every chunk, END: one session, the first failure ends it.
-int transfer(wire::FirmwareKind kind, const UpgradeTarget& target, wire::ByteView bytes,
+int transfer(wire::FirmwareKind kind, const UpgradeTarget& target, ImageFile& image,
              const std::atomic<bool>& keepGoing) {
     ClientSession session;
     if (int code = codeFor(session.open(target.ip.c_str(), target.port))) return code;
     if (int code = codeFor(session.login(target.user.c_str(), target.password.c_str())))
         return code;
     // The kind in the area lets the device refuse an image meant for the other flow.
-    if (int code = codeFor(session.call(wire::Command::UpgradeBegin,
-                                        bytes.first(wire::kFirmwareHeaderSize),
+    if (int code = codeFor(session.call(wire::Command::UpgradeBegin, image.head,
                                         static_cast<std::uint8_t>(kind))))
         return code;
-    if (int code = sendPayload(session, bytes.subspan(wire::kFirmwareHeaderSize), keepGoing))
-        return code;
+    if (int code = sendPayload(session, image, keepGoing)) return code;
     return codeFor(session.call(wire::Command::UpgradeEnd));
 }
 
@@ -95,21 +113,14 @@ int transfer(wire::FirmwareKind kind, const UpgradeTarget& target, wire::ByteVie
 
 int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target,
                        const std::atomic<bool>& keepGoing) {
-    // Runs on a detached thread: nothing may escape it, not even running
-    // out of memory for a large image.
-    LoadedImage image;
+    // Runs on a detached thread: nothing may escape it.
     try {
-        image = loadImage(target.path, kind);
-    } catch (const std::bad_alloc&) {
-        return kUpgradeReadFailed;
-    }
-    if (image.code != kUpgradeDone) return image.code;
-    try {
-        return transfer(kind, target, image.bytes, keepGoing);
+        ImageFile image = openImage(target.path, kind);
+        if (image.code != kUpgradeDone) return image.code;
+        return transfer(kind, target, image, keepGoing);
     } catch (const std::exception&) {
         return kUpgradeSendFailed;
     }
 }
 
 }  // namespace vistrek::netclient
-

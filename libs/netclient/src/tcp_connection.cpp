@@ -46,9 +46,16 @@ bool TcpConnection::connect(const wire::Ipv4& ip, std::uint16_t port, millisecon
 }
 
 bool TcpConnection::write(wire::ByteView bytes, milliseconds timeout) {
+    return write(std::span<const wire::ByteView>(&bytes, 1), timeout);
+}
+
+bool TcpConnection::write(std::span<const wire::ByteView> pieces, milliseconds timeout) {
     if (!impl_->socket.is_open()) return false;
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(pieces.size());
+    for (const wire::ByteView& piece : pieces) buffers.emplace_back(piece.data(), piece.size());
     return impl_->runWithin(timeout, [&](asio::error_code& result) {
-        asio::async_write(impl_->socket, asio::buffer(bytes.data(), bytes.size()),
+        asio::async_write(impl_->socket, buffers,
                           [&result](const asio::error_code& error, std::size_t) { result = error; });
     });
 }

@@ -19,6 +19,8 @@ public:
 
     bool connect(const wire::Ipv4& ip, std::uint16_t port, milliseconds timeout);
     bool write(wire::ByteView bytes, milliseconds timeout);
+    // Writes the pieces in order as one stream of bytes.
+    bool write(std::span<const wire::ByteView> pieces, milliseconds timeout);
     // Reads exactly size bytes; false on time-out, close or error.
     bool read(std::uint8_t* into, std::size_t size, milliseconds timeout);
     void close();

@@ -14,9 +14,11 @@ constexpr std::size_t kHeaderCrcOffset = 76;
 
 }  // namespace
 
-std::uint32_t crc32Of(ByteView bytes) {
+std::uint32_t crc32Of(ByteView bytes) { return crc32Update(0, bytes); }
+
+std::uint32_t crc32Update(std::uint32_t previous, ByteView bytes) {
     // zlib takes lengths as uInt: feed large buffers in pieces.
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uLong crc = previous;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1u << 30);

@@ -28,6 +28,8 @@ struct FirmwareHeader {
 };
 
 std::uint32_t crc32Of(ByteView bytes);
+// Continues a CRC-32 over more bytes: crc32Of(a ‖ b) == crc32Update(crc32Of(a), b).
+std::uint32_t crc32Update(std::uint32_t crc, ByteView bytes);
 
 // Fills in the format version and the header's own CRC-32.
 std::array<std::uint8_t, kFirmwareHeaderSize> encodeFirmwareHeader(const FirmwareHeader& header);
