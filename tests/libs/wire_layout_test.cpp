@@ -1,6 +1,7 @@
 // Message layouts: round trips, and bytes at the offsets docs/protocol.md
 // gives (a round trip alone would not notice two symmetric offset mistakes).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "vistrek/wire/client_messages.h"
 #include "vistrek/wire/client_payloads.h"
@@ -245,6 +246,28 @@ TEST(FirmwareLayout, CrcIsZlibsAndContinuesAcrossPieces) {
     EXPECT_EQ(crc32Update(crc32Of(ByteView(bytes).first(4)), ByteView(bytes).subspan(4)),
               crc32Of(bytes));
     EXPECT_EQ(crc32Update(crc32Of(bytes), {}), crc32Of(bytes));
+}
+
+TEST(FirmwareLayout, FastCrcAgreesWithZlibForEveryLengthAndAlignment) {
+    Bytes data(70'000);
+    std::uint32_t seed = 12345;
+    for (auto& byte : data) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    auto reference = [](std::uint32_t crc, ByteView bytes) {
+        return static_cast<std::uint32_t>(
+            ::crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+    };
+    // Around the 64-byte fold and 16-byte step boundaries, from every alignment.
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t size = 0; size < 300; ++size) {
+            const ByteView piece = ByteView(data).subspan(offset, size);
+            ASSERT_EQ(crc32Update(0xA5A5A5A5u, piece), reference(0xA5A5A5A5u, piece))
+                << "offset " << offset << " size " << size;
+        }
+    }
+    for (std::size_t size : {65'536u, 65'540u, 69'999u}) {
+        const ByteView piece = ByteView(data).subspan(1, size);
+        EXPECT_EQ(crc32Of(piece), reference(0, piece)) << size;
+    }
 }
 
 TEST(LoginProof, DependsOnEveryInput) {

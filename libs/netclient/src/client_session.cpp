@@ -60,6 +60,10 @@ bool ClientSession::send(wire::Command command, std::initializer_list<wire::Byte
     return connection_.write(pieces, kTransferTimeout);
 }
 
+bool ClientSession::answerWaiting() const {
+    return connection_.bytesWaiting() >= wire::kClientHeaderSize;
+}
+
 std::optional<Answer> ClientSession::receive(wire::Command command) {
     std::uint8_t head[wire::kClientHeaderSize];
     if (!connection_.read(head, sizeof head, kTransferTimeout)) return std::nullopt;

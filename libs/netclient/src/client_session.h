@@ -41,6 +41,8 @@ public:
     bool send(wire::Command command, std::initializer_list<wire::ByteView> payload,
               std::uint8_t areaTag = 0);
     std::optional<Answer> receive(wire::Command command);
+    // True when the next answer's header has arrived: receive() would not wait.
+    bool answerWaiting() const;
 
 private:
     TcpConnection connection_;

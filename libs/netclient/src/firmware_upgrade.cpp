@@ -85,8 +85,13 @@ int sendPayload(ClientSession& session, ImageFile& image, const std::atomic<bool
                           {wire::ByteView(chunkOffset), wire::ByteView(buffer.data(), size)}))
             return kUpgradeSendFailed;
         if (++inFlight < kChunksInFlight) continue;
-        if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;
-        --inFlight;
+        // The window is full: wait for the oldest answer, then take every
+        // answer already there, so the next chunks leave in a burst instead
+        // of one per wake-up.
+        do {
+            if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;
+            --inFlight;
+        } while (inFlight > 0 && session.answerWaiting());
     }
     for (; inFlight > 0; --inFlight)
         if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;

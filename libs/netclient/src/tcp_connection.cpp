@@ -68,6 +68,12 @@ bool TcpConnection::read(std::uint8_t* into, std::size_t size, milliseconds time
     });
 }
 
+std::size_t TcpConnection::bytesWaiting() const {
+    asio::error_code error;
+    const std::size_t waiting = impl_->socket.available(error);
+    return error ? 0 : waiting;
+}
+
 void TcpConnection::close() {
     asio::error_code ignored;
     impl_->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);

@@ -23,6 +23,8 @@ public:
     bool write(std::span<const wire::ByteView> pieces, milliseconds timeout);
     // Reads exactly size bytes; false on time-out, close or error.
     bool read(std::uint8_t* into, std::size_t size, milliseconds timeout);
+    // Bytes received and not read yet; 0 on a closed connection.
+    std::size_t bytesWaiting() const;
     void close();
 
 private:

@@ -1,7 +1,5 @@
 #include "vistrek/wire/firmware.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -13,20 +11,6 @@ constexpr std::uint8_t kFormatVersion = 1;
 constexpr std::size_t kHeaderCrcOffset = 76;
 
 }  // namespace
-
-std::uint32_t crc32Of(ByteView bytes) { return crc32Update(0, bytes); }
-
-std::uint32_t crc32Update(std::uint32_t previous, ByteView bytes) {
-    // zlib takes lengths as uInt: feed large buffers in pieces.
-    uLong crc = previous;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-        crc = crc32(crc, bytes.data() + done, static_cast<uInt>(piece));
-        done += piece;
-    }
-    return static_cast<std::uint32_t>(crc);
-}
 
 std::array<std::uint8_t, kFirmwareHeaderSize> encodeFirmwareHeader(const FirmwareHeader& header) {
     std::array<std::uint8_t, kFirmwareHeaderSize> out{};
