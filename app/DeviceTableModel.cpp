@@ -28,15 +28,15 @@ int DeviceTableModel::InsertRow(const QByteArray& label)
 {
     // Byte-wise comparison: "192.168.1.100" sorts before "192.168.1.19".
     const auto place = std::upper_bound(rows_.begin(), rows_.end(), label,
-                                        [](const QByteArray& l, const Row& row) {
+                                        [](const QByteArray& l, const std::unique_ptr<Row>& row) {
                                             return std::strcmp(l.constData(),
-                                                               row.label.constData()) < 0;
+                                                               row->label.constData()) < 0;
                                         });
     const int index = int(place - rows_.begin());
     beginInsertRows({}, index, index);
-    Row row;
-    row.label = label;
-    row.cells[kIpColumn] = QString::fromLatin1(label);
+    auto row = std::make_unique<Row>();
+    row->label = label;
+    row->cells[kIpColumn] = QString::fromLatin1(label);
     rows_.insert(rows_.begin() + index, std::move(row));
     endInsertRows();
     return index;
@@ -46,7 +46,7 @@ void DeviceTableModel::SetCell(int row, int column, const QString& text)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount)
         return;
-    rows_[row].cells[column] = text;
+    rows_[row]->cells[column] = text;
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
@@ -55,30 +55,30 @@ QString DeviceTableModel::Cell(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount)
         return {};
-    return rows_[row].cells[column];
+    return rows_[row]->cells[column];
 }
 
 void DeviceTableModel::AttachRecord(int row, std::unique_ptr<DeviceRecord> record)
 {
     if (row >= 0 && row < rowCount())
-        rows_[row].record = std::move(record);
+        rows_[row]->record = std::move(record);
 }
 
 DeviceRecord* DeviceTableModel::Record(int row) const
 {
-    return (row >= 0 && row < rowCount()) ? rows_[row].record.get() : nullptr;
+    return (row >= 0 && row < rowCount()) ? rows_[row]->record.get() : nullptr;
 }
 
 bool DeviceTableModel::IsChecked(int row) const
 {
-    return row >= 0 && row < rowCount() && rows_[row].checked;
+    return row >= 0 && row < rowCount() && rows_[row]->checked;
 }
 
 void DeviceTableModel::SetChecked(int row, bool checked)
 {
-    if (row < 0 || row >= rowCount() || rows_[row].checked == checked)
+    if (row < 0 || row >= rowCount() || rows_[row]->checked == checked)
         return;
-    rows_[row].checked = checked;
+    rows_[row]->checked = checked;
     const QModelIndex cell = index(row, kIpColumn);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
@@ -86,8 +86,8 @@ void DeviceTableModel::SetChecked(int row, bool checked)
 void DeviceTableModel::Clear()
 {
     beginResetModel();
-    for (Row& row : rows_)
-        row.record.reset();
+    for (auto& row : rows_)
+        row->record.reset();
     rows_.clear();
     endResetModel();
 }
@@ -106,7 +106,7 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row& row = rows_[index.row()];
+    const Row& row = *rows_[index.row()];
     if (role == Qt::DisplayRole)
         return row.cells[index.column()];
     if (role == Qt::CheckStateRole && index.column() == kIpColumn)

@@ -59,7 +59,8 @@ private:
         bool checked = false;
         std::unique_ptr<DeviceRecord> record;
     };
-    std::vector<Row> rows_;
+    // By pointer: a sorted insert then moves pointers, not rows.
+    std::vector<std::unique_ptr<Row>> rows_;
 };
 
 // Column titles and widths in pixels, in column order.

@@ -18,7 +18,7 @@ int DeviceToolApp::Run()
         std::fprintf(stderr, "vistrek: %s\n", bound.error.c_str());
         // Without a screen (offscreen platform) nobody could dismiss the box.
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            QMessageBox::critical(nullptr, QStringLiteral("vistrek"),
+            QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
                                   QString::fromStdString(bound.error));
         return 1;
     }

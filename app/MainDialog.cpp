@@ -21,6 +21,7 @@
 #include "Prompts.h"
 #include "Resources.h"
 #include "RowPicking.h"
+#include "TableCheckBoxes.h"
 #include "UpgradeLog.h"
 
 namespace vistrek {
@@ -104,6 +105,7 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
 MainDialog::~MainDialog()
 {
     OnDestroy();
+    tableView_->setModel(nullptr);  // the view outlives the model it shows
     if (mainDialog == this)
         mainDialog = nullptr;
 }
@@ -117,6 +119,7 @@ void MainDialog::ConnectControls()
         const int id = res::ControlId(*button);
         connect(button, &QPushButton::clicked, this, [this, id] { Dispatch(id); });
     }
+    new TableCheckBoxes(*tableView_, deviceTable_);
     tableView_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableView_, &QTableView::customContextMenuRequested, this,
             [this] { OnTableRightClick(); });
@@ -160,19 +163,16 @@ void MainDialog::DoDataExchange() { statusLabel_->setText(statusText_); }
 
 void MainDialog::SetEnglishTexts()
 {
-    for (const ControlText& entry : kEnglishTexts) {
-        QWidget* control = res::FindControl(*this, entry.id);
-        if (auto* button = qobject_cast<QPushButton*>(control))
-            button->setText(QString::fromLatin1(entry.text));
-        else if (auto* label = qobject_cast<QLabel*>(control))
-            label->setText(QString::fromLatin1(entry.text));
-    }
+    for (const ControlText& entry : kEnglishTexts)
+        res::SetControlText(*this, entry.id, QString::fromLatin1(entry.text));
 }
 
 void MainDialog::BuildSystemMenu()
 {
     systemMenu_ = new QMenu(this);
     systemMenu_->setObjectName(QStringLiteral("systemMenu"));
+    QAction* close = systemMenu_->addAction(QStringLiteral("Close"));
+    connect(close, &QAction::triggered, this, [this] { this->close(); });
     const QString about = res::LoadString(res::kAboutString);
     if (!about.isEmpty()) {
         systemMenu_->addSeparator();
@@ -180,8 +180,6 @@ void MainDialog::BuildSystemMenu()
         entry->setData(int(kAbout));
         connect(entry, &QAction::triggered, this, [this] { OnSysCommand(kAbout); });
     }
-    QAction* close = systemMenu_->addAction(QStringLiteral("Close"));
-    connect(close, &QAction::triggered, this, [this] { this->close(); });
 }
 
 void MainDialog::OnSysCommand(int command)
@@ -194,7 +192,8 @@ void MainDialog::OnSysCommand(int command)
 
 void MainDialog::contextMenuEvent(QContextMenuEvent* event)
 {
-    systemMenu_->popup(event->globalPos());
+    if (!childAt(event->pos()))  // the window's background, not a control
+        systemMenu_->popup(event->globalPos());
 }
 
 void MainDialog::Dispatch(int command)
@@ -321,7 +320,9 @@ void MainDialog::OnDeviceFound(int deviceType, const char* serverName, const cha
     // texts longer than their fields are cut, never overflow.
     auto record = std::make_unique<DeviceRecord>();
     std::memcpy(record->mac, mac, sizeof record->mac);
-    CopyText(record->serverName, serverName);
+    CopyText(record->serverName,
+             CutUtf8(QByteArray(serverName ? serverName : ""), sizeof record->serverName - 1)
+                 .constData());
     CopyText(record->ip, ip);
     CopyText(record->netmask, netmask);
     CopyText(record->gateway, gateway);
@@ -395,8 +396,12 @@ void MainDialog::OnTableRightClick()
     if (!menu)
         return;
     // Items are never greyed: a command runs from here even while its button
-    // is disabled.
-    if (QAction* chosen = menu->exec(QCursor::pos()))
+    // is disabled. It runs after the menu has closed.
+    QAction* chosen = nullptr;
+    connect(menu.get(), &QMenu::triggered, this, [&chosen](QAction* action) { chosen = action; });
+    if (QAction* returned = menu->exec(QCursor::pos()); !chosen)
+        chosen = returned;
+    if (chosen)
         Dispatch(chosen->data().toInt());
 }
 

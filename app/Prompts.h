@@ -12,7 +12,8 @@ namespace vistrek {
 class Prompts {
 public:
     enum class Buttons { Ok, OkCancel };
-    enum class Icon { Warning, Question, Exclamation };
+    // The exclamation and the warning icon are one and the same.
+    enum class Icon { Warning, Question };
     // Answers, numbered like the dialog results they stand for.
     enum Answer { kOk = 1, kCancel = 2 };
 

@@ -1,5 +1,6 @@
 #include "QtPrompts.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -11,14 +12,11 @@
 namespace vistrek {
 namespace {
 
-const char kApplicationName[] = "vistrek";
-
 QMessageBox::Icon ToQt(Prompts::Icon icon)
 {
     switch (icon) {
     case Prompts::Icon::Question: return QMessageBox::Question;
-    case Prompts::Icon::Warning:
-    case Prompts::Icon::Exclamation: return QMessageBox::Warning;
+    case Prompts::Icon::Warning: return QMessageBox::Warning;
     }
     return QMessageBox::NoIcon;
 }
@@ -37,7 +35,7 @@ QString ToQtFilter(const QString& filter)
 
 int QtPrompts::ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon icon)
 {
-    QMessageBox box(ToQt(icon), QString::fromLatin1(kApplicationName), text,
+    QMessageBox box(ToQt(icon), QCoreApplication::applicationName(), text,
                     buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
                                                  : QMessageBox::Ok,
                     owner);

@@ -71,7 +71,7 @@ void BatchRestart(CommandContext& context)
     }
     // Success only when every checked device accepted the restart.
     context.setStatus(failed == 0 ? QStringLiteral("Status:restart successful!")
-                                  : QString::asprintf("Status:restart failed %d!", 0));
+                                  : QStringLiteral("Status:restart failed 0!"));
 }
 
 void BatchReset(CommandContext& context)

@@ -36,51 +36,7 @@ constexpr LabelText kLabels[] = {
     {1, "OK"},             {2, "CANCLE"},
 };
 
-bool ParseIpv4(const QString& text, quint32* value)
-{
-    const QStringList parts = text.split('.');
-    if (parts.size() != 4)
-        return false;
-    quint32 result = 0;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (QChar c : part)
-            if (c < '0' || c > '9')
-                return false;
-        const int octet = part.toInt();
-        if (octet > 255)
-            return false;
-        result = (result << 8) | quint32(octet);
-    }
-    if (value)
-        *value = result;
-    return true;
-}
-
 }  // namespace
-
-bool IsDottedIpv4(const QString& text) { return ParseIpv4(text, nullptr); }
-
-bool IsNetmask(const QString& text)
-{
-    quint32 mask = 0;
-    if (!ParseIpv4(text, &mask) || mask == 0)
-        return false;
-    const quint32 inverted = ~mask;
-    return (inverted & (inverted + 1)) == 0;  // ones then zeros
-}
-
-QByteArray CutUtf8(const QString& text, int maxBytes)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int cut = maxBytes;
-    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)  // inside a character
-        --cut;
-    return bytes.left(cut);
-}
 
 NetParamDialog::NetParamDialog(const DeviceRecord& source, Prompts& prompts, QWidget* parent)
     : QDialog(parent), record(source), prompts_(prompts)
@@ -97,13 +53,8 @@ QLineEdit* NetParamDialog::Edit(int id) const { return res::Control<QLineEdit>(*
 void NetParamDialog::OnInitDialog()
 {
     setWindowTitle(QStringLiteral("Modify net param"));
-    for (const LabelText& label : kLabels) {
-        QWidget* control = res::FindControl(*this, label.id);
-        if (auto* button = qobject_cast<QPushButton*>(control))
-            button->setText(QString::fromLatin1(label.text));
-        else if (auto* text = qobject_cast<QLabel*>(control))
-            text->setText(QString::fromLatin1(label.text));
-    }
+    for (const LabelText& label : kLabels)
+        res::SetControlText(*this, label.id, QString::fromLatin1(label.text));
     Edit(kServerNameEdit)->setText(QString::fromUtf8(record.serverName));
     const std::pair<int, const char*> addresses[] = {
         {kIpEdit, record.ip},           {kNetmaskEdit, record.netmask},
@@ -126,7 +77,7 @@ void NetParamDialog::OnInitDialog()
 void NetParamDialog::Refuse(int editId, const char* message)
 {
     prompts_.ShowMessage(this, QString::fromLatin1(message), Prompts::Buttons::Ok,
-                         Prompts::Icon::Exclamation);
+                         Prompts::Icon::Warning);
     Edit(editId)->setFocus(Qt::OtherFocusReason);
     Edit(editId)->selectAll();
 }
@@ -162,23 +113,25 @@ void NetParamDialog::accept()
 {
     // Read into a copy so a refused value leaves `record` as it was.
     DeviceRecord edited = record;
-    NetParamDialog& d = *this;
-    auto readAll = [&] {
-        return d.ReadAddress(kIpEdit, edited.ip, false, "Please enter a valid IP address!") &&
-               d.ReadAddress(kNetmaskEdit, edited.netmask, false, "Please enter a valid netmask!") &&
-               d.ReadAddress(kGatewayEdit, edited.gateway, true, "Please enter a valid gateway!") &&
-               d.ReadAddress(kMulticastIpEdit, edited.multicastIp, true,
-                             "Please enter a valid multicast IP!") &&
-               d.ReadAddress(kDnsEdit, edited.dns, true, "Please enter a valid DNS address!") &&
-               d.ReadPort(kWebPortEdit, edited.webPort, 1, "WEB port must be between 1 and 65535!") &&
-               d.ReadPort(kDataPortEdit, edited.dataPort, 1,
-                          "Local port must be between 1 and 65535!") &&
-               d.ReadPort(kMulticastPortEdit, edited.multicastPort, 0,
-                          "Multi port must be between 0 and 65535!");
-    };
-    if (!readAll())
+    if (!ReadAddress(kIpEdit, edited.ip, false, "Please enter a valid IP address!"))
         return;
-    const QByteArray name = CutUtf8(Edit(kServerNameEdit)->text(), sizeof edited.serverName - 1);
+    if (!ReadAddress(kNetmaskEdit, edited.netmask, false, "Please enter a valid netmask!"))
+        return;
+    if (!ReadAddress(kGatewayEdit, edited.gateway, true, "Please enter a valid gateway!"))
+        return;
+    if (!ReadAddress(kMulticastIpEdit, edited.multicastIp, true,
+                     "Please enter a valid multicast IP!"))
+        return;
+    if (!ReadAddress(kDnsEdit, edited.dns, true, "Please enter a valid DNS address!"))
+        return;
+    if (!ReadPort(kWebPortEdit, edited.webPort, 1, "WEB port must be between 1 and 65535!"))
+        return;
+    if (!ReadPort(kDataPortEdit, edited.dataPort, 1, "Local port must be between 1 and 65535!"))
+        return;
+    if (!ReadPort(kMulticastPortEdit, edited.multicastPort, 0,
+                  "Multi port must be between 0 and 65535!"))
+        return;
+    const QByteArray name = CutUtf8(Edit(kServerNameEdit)->text().toUtf8(), sizeof edited.serverName - 1);
     CopyText(edited.serverName, name.constData());
     record = edited;
     QDialog::accept();

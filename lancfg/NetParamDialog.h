@@ -34,12 +34,4 @@ private:
     Prompts& prompts_;
 };
 
-// Dotted-decimal IPv4, four octets of 0-255, nothing else.
-bool IsDottedIpv4(const QString& text);
-// A dotted netmask whose one-bits are contiguous from the top.
-bool IsNetmask(const QString& text);
-// The longest prefix of text whose UTF-8 form fits in maxBytes, cut at a
-// character boundary.
-QByteArray CutUtf8(const QString& text, int maxBytes);
-
 }  // namespace vistrek

@@ -162,7 +162,9 @@ void BuildDialog(const DialogTemplate& dialog, QWidget& into)
     into.setFixedSize(DialogUnitsToPixels(units, 0, 0, dialog.width, dialog.height).size());
 
     for (const ControlTemplate& c : dialog.controls) {
-        const QRect place = DialogUnitsToPixels(units, c.x, c.y, c.width, c.height);
+        QRect place = DialogUnitsToPixels(units, c.x, c.y, c.width, c.height);
+        if (c.kind == ControlKind::HorizontalRule)
+            place.setHeight(std::max(place.height(), 2));  // room for both lines of the groove
         QWidget* widget = MakeControl(c, into, place);
         widget->setGeometry(place);
         widget->setProperty(kIdProperty, c.id);
@@ -172,7 +174,22 @@ void BuildDialog(const DialogTemplate& dialog, QWidget& into)
         widget->setEnabled(!(c.style & kDisabled));
         if (c.style & kHidden)
             widget->hide();
+        // A group box frames controls made before it; it must stay beneath
+        // them or it swallows their clicks. Stacking is not the focus chain.
+        if (c.kind == ControlKind::GroupBox)
+            widget->lower();
     }
+}
+
+void SetControlText(const QWidget& dialog, int id, const QString& text)
+{
+    QWidget* control = FindControl(dialog, id);
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
 }
 
 QWidget* FindControl(const QWidget& dialog, int id)

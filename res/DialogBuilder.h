@@ -34,6 +34,9 @@ Widget* Control(const QWidget& dialog, int id)
     return qobject_cast<Widget*>(FindControl(dialog, id));
 }
 
+// Sets the text of a button, label or edit found by id.
+void SetControlText(const QWidget& dialog, int id, const QString& text);
+
 // The id a control was built with, or -1.
 int ControlId(const QWidget& control);
 

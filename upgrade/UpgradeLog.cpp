@@ -1,6 +1,7 @@
 #include "UpgradeLog.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,7 +14,11 @@ std::string DefaultUpgradeLogPath()
     return "C:\\update.log";
 #else
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/update.log";
+    if (!home || !*home) {
+        const passwd* user = getpwuid(getuid());
+        home = user && user->pw_dir ? user->pw_dir : "/tmp";
+    }
+    return std::string(home) + "/update.log";
 #endif
 }
 

@@ -1,4 +1,6 @@
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QTest>
 
@@ -96,9 +98,12 @@ TEST_F(DeviceTable, CutsTextsLongerThanTheirFields)
 TEST_F(DeviceTable, SearchingAgainReplacesEveryRowAndRecord)
 {
     OpenWith(Devices(3));
-    discovery.currentAnswers = {At("192.168.1.99")};
+    discovery.currentAnswers = {At("192.168.1.99"), At("192.168.1.98")};
+    std::vector<int> rowsDuring;
+    discovery.duringSearch = [&] { rowsDuring.push_back(window->Table().rowCount()); };
     window->Dispatch(MainDialog::kSearch);
-    EXPECT_EQ(Labels(window->Table()), QStringList{"192.168.1.99"});
+    EXPECT_EQ(rowsDuring, (std::vector<int>{1, 2})) << "the old rows were gone first";
+    EXPECT_EQ(Labels(window->Table()), (QStringList{"192.168.1.98", "192.168.1.99"}));
 }
 
 TEST_F(DeviceTable, SelectAllTogglesWithoutLookingAtTheBoxes)
@@ -129,6 +134,34 @@ TEST_F(DeviceTable, SelectAllOnAnEmptyTableFlipsTheFlagAndASearchResetsIt)
     window->Dispatch(MainDialog::kSelectAll);
     EXPECT_TRUE(window->Table().IsChecked(0));
     EXPECT_TRUE(window->Table().IsChecked(1));
+}
+
+TEST_F(DeviceTable, ClickingACheckBoxTicksItWithoutHighlightingTheRow)
+{
+    OpenWith(Devices(3));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTableView& view = window->TableView();
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.rect = view.visualRect(window->Table().index(1, 0));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QPoint box =
+        view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view).center();
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box);
+    EXPECT_TRUE(window->Table().IsChecked(1));
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box);
+    EXPECT_FALSE(window->Table().IsChecked(1));
+
+    // Clicking the row elsewhere highlights it; Space then ticks its box.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      view.visualRect(window->Table().index(2, 3)).center());
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(2, {}));
+    EXPECT_FALSE(window->Table().IsChecked(2));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(window->Table().IsChecked(2));
 }
 
 TEST_F(DeviceTable, HeaderClicksChangeNothing)

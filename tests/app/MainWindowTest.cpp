@@ -47,9 +47,11 @@ TEST_F(MainWindow, EmptiesAnExistingUpgradeLogAtStart)
 
 TEST_F(MainWindow, StartsEvenWhenTheLogCannotBeCreated)
 {
-    window = std::make_unique<MainDialog>(discovery, netClient, prompts,
-                                          folder.filePath("missing/dir/update.log").toStdString());
-    EXPECT_EQ(window->StatusText(), QString());
+    const QString unwritable = folder.filePath("missing/dir/update.log");
+    window = std::make_unique<MainDialog>(discovery, netClient, prompts, unwritable.toStdString());
+    EXPECT_EQ(calls, (CallLog{"VISTREK_Init()", "TELAV_ClientInit(1025,window,0,0,0)"}));
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(MainWindow, EscapeAndEnterNeverCloseIt)
@@ -73,7 +75,8 @@ TEST_F(MainWindow, EnterPressesTheButtonThatHasTheFocus)
     QWidget* search = res::FindControl(*window, 1001);
     search->setFocus();
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_EQ(calls.front(), "VISTREK_Searchcam(2000,callback,0)");
+    EXPECT_EQ(calls, (CallLog{"VISTREK_Searchcam(2000,callback,0)",
+                              "VISTREK_Searchcam_old(1000,callback,0)"}));
 }
 
 TEST_F(MainWindow, ClosingBehavesLikeOutAlsoWhileOutIsDisabled)
@@ -172,6 +175,7 @@ TEST_F(MainWindow, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox)
     });
     ASSERT_NE(about, actions.end());
     ASSERT_NE(about, actions.begin());
+    EXPECT_EQ(about, actions.end() - 1) << "the menu ends with the about entry";
     EXPECT_TRUE((*(about - 1))->isSeparator());
 
     QString caption, version;

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -94,6 +96,7 @@ TEST_F(Search, MenuItemsRunTheirCommandEvenWhileTheButtonIsDisabled)
     for (QAction* action : menu->actions())
         if (action->text() == "Search dev")
             window->Dispatch(action->data().toInt());
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "VISTREK_Searchcam(2000,callback,0)");
 
     Highlight({0});  // the search emptied the table and its highlight
@@ -104,6 +107,69 @@ TEST_F(Search, MenuItemsRunTheirCommandEvenWhileTheButtonIsDisabled)
         if (action->text() == "Exit")
             window->Dispatch(action->data().toInt());
     EXPECT_TRUE(window->Exiting());
+}
+
+TEST_F(Search, RightClickShowsTheMenuAndRunsTheChosenItem)
+{
+    OpenWith(Devices(2));
+    window->show();
+    QTableView& view = window->TableView();
+
+    emit view.customContextMenuRequested(QPoint(5, 5));  // nothing highlighted: no menu
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    Highlight({0});
+    // Chooses "Search dev" in the menu once it is up (or closes whatever
+    // menu is shown, so the test cannot hang in the menu's loop).
+    QString shownFirst;
+    QTimer chooser;
+    int ticks = 0;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(top);
+            if (!menu || !menu->isVisible())
+                continue;
+            shownFirst = menu->actions().first()->text();
+            for (QAction* action : menu->actions())
+                if (action->text() == "Search dev")
+                    action->trigger();
+            menu->close();
+        }
+        if (++ticks > 100)
+            chooser.stop();
+    });
+    chooser.start(10);
+    emit view.customContextMenuRequested(QPoint(5, 5));
+    chooser.stop();
+    EXPECT_EQ(shownFirst, "Search dev");
+    EXPECT_EQ(calls, (CallLog{"VISTREK_Searchcam(2000,callback,0)",
+                              "VISTREK_Searchcam_old(1000,callback,0)"}));
+}
+
+TEST_F(Search, RepaintsTheTableWhileRowsArriveButNotForEveryRow)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    Open().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->TableView().viewport()->installEventFilter(&counter);
+
+    discovery.currentAnswers = Devices(1000);  // all at once
+    window->Dispatch(MainDialog::kSearch);
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LT(counter.paints, 20) << "a repaint per row grows with the table";
+
+    counter.paints = 0;
+    discovery.currentAnswers = Devices(4);  // a slow trickle
+    discovery.duringSearch = [] { QTest::qSleep(60); };
+    window->Dispatch(MainDialog::kSearch);
+    EXPECT_GE(counter.paints, 4) << "rows show while the search still runs";
 }
 
 TEST_F(Search, DoubleClickRunsModifyOnlyWithAHighlightedRow)

@@ -1,6 +1,7 @@
 // The program, the real device libraries and the simulator together: what a
 // user does in the window really changes the simulated devices.
 #include <QCoreApplication>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +41,8 @@ protected:
 
     MainDialog& Open(const std::string& fleet)
     {
-        simulator_ = std::make_unique<SimulatorProcess>(fleet);
+        // A fixed seed keeps the fleet's injected losses the same every run.
+        simulator_ = std::make_unique<SimulatorProcess>(fleet, std::vector<std::string>{"--seed", "7"});
         window_ = std::make_unique<MainDialog>(*bound_.libraries.discovery,
                                                *bound_.libraries.netClient, prompts_,
                                                folder_.filePath("update.log").toStdString());
@@ -108,7 +110,27 @@ int QueryRunTime(const char* ip)
     return seconds;
 }
 
-TEST_F(EndToEnd, SearchListsTheDemoFleetWithBothDialects)
+std::string DemoFleet()
+{
+    QFile file(QStringLiteral(DEMO_FLEET));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << DEMO_FLEET;
+    return file.readAll().toStdString();
+}
+
+TEST_F(EndToEnd, SearchFindsTheWholeDemoFleet)
+{
+    Open(DemoFleet());
+    const QStringList rows = SearchLabels();
+    EXPECT_EQ(rows.size(), 14) << "12 devices, two of them answer both dialects";
+    EXPECT_EQ(rows.count("192.168.1.21 Wall decoder B"), 2);
+    EXPECT_EQ(rows.count("192.168.1.31 Bilingual server"), 2);
+    EXPECT_EQ(rows.count("192.168.1.30 Old camera"), 1) << "older dialect only";
+    EXPECT_EQ(rows.first(), "10.77.0.5 Branch camera") << "foreign subnet, sorted by text";
+    EXPECT_TRUE(rows.contains("192.168.1.41 Flaky camera")) << "found despite lost datagrams";
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(EndToEnd, SearchListsBothDialectsAndKeepsEveryField)
 {
     Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=\"Gate camera\"\n"
          "mac=00:56:54:00:00:02 ip=192.168.1.100 name=\"Store\" web=8080 data=8001 channels=16\n"

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -107,6 +109,7 @@ const Refusal kRefusals[] = {
     {1004, "192.168.1", "Please enter a valid IP address!"},
     {1004, "192.168.1.300", "Please enter a valid IP address!"},
     {1004, "a.b.c.d", "Please enter a valid IP address!"},
+    {1004, "192.168.001.010", "Please enter a valid IP address!"},
     {1005, "", "Please enter a valid netmask!"},
     {1005, "255.0.255.0", "Please enter a valid netmask!"},
     {1006, "192.168.1.", "Please enter a valid gateway!"},
@@ -142,6 +145,61 @@ TEST_F(Modify, RefusesMalformedValuesAndStaysOpenSendingNothing)
     }
 }
 
+TEST_F(Modify, AcceptsTheLimitsAndTrimsBlanks)
+{
+    OpenWith(Devices(1));
+    Highlight({0});
+    prompts.dialogScripts.push_back(TypeAndPressOk({{1004, " 192.168.1.5 "},
+                                                    {1007, ""},
+                                                    {1008, "1"},
+                                                    {1009, "65535"},
+                                                    {1010, "0"}}));
+    window->Dispatch(MainDialog::kModify);
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(calls, CallLog{"VISTREK_ModifyNetParam(00-11-22-33-44-00,dev0,192.168.1.5,"
+                             "255.255.255.0,192.168.1.1,,192.168.1.1,1,65535,0,0)"});
+}
+
+TEST_F(Modify, CancelAfterEditingSendsNothingAndKeepsTheRecord)
+{
+    OpenWith(Devices(1));
+    Highlight({0});
+    prompts.dialogScripts.push_back([](QDialog& dialog) {
+        EditOf(dialog, 1004)->setText("192.168.1.99");
+        res::Control<QPushButton>(dialog, 2)->click();
+        return dialog.result();
+    });
+    window->Dispatch(MainDialog::kModify);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_STREQ(window->Table().Record(0)->ip, "192.168.1.10");
+    EXPECT_EQ(window->StatusText(), "Status:search done!");
+}
+
+TEST_F(Modify, TabsThroughTheDialogInResourceOrderStartingOnOk)
+{
+    OpenWith(Devices(1));
+    Highlight({0});
+    std::vector<int> chain;
+    int clickedInto = -1;
+    prompts.dialogScripts.push_back([&](QDialog& dialog) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        chain.push_back(res::ControlId(*dialog.focusWidget()));
+        for (int i = 0; i < 11; ++i) {
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            chain.push_back(res::ControlId(*dialog.focusWidget()));
+        }
+        // A click into an edit inside the group box reaches the edit.
+        QWidget* ipEdit = res::FindControl(dialog, 1004);
+        QTest::mouseClick(dialog.childAt(ipEdit->geometry().center()), Qt::LeftButton);
+        clickedInto = res::ControlId(*dialog.focusWidget());
+        return int(QDialog::Rejected);
+    });
+    window->Dispatch(MainDialog::kModify);
+    EXPECT_EQ(chain, (std::vector<int>{1, 2, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1}));
+    EXPECT_EQ(clickedInto, 1004);
+}
+
 TEST_F(Modify, ALibraryFailureIsReportedAndTheRecordKeepsItsValues)
 {
     OpenWith(Devices(1));
@@ -161,7 +219,9 @@ TEST_F(Modify, EditsTheHighlightedRowElseTheFirstCheckedOne)
         const char* name;
     } cases[] = {{{2, 5}, {}, "dev2"}, {{2, 5}, {7}, "dev7"}};
     for (const Case& c : cases) {
-        OpenWith(Devices(8));
+        std::vector<FakeDevice> devices = Devices(8);
+        devices[2].deviceType = devices[7].deviceType = 2;  // decoders are edited like servers
+        OpenWith(devices);
         for (int row : c.checked)
             window->Table().SetChecked(row, true);
         for (int row : c.highlighted)

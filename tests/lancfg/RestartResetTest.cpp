@@ -22,7 +22,9 @@ ScriptedPrompts::DialogScript ChooseMode(int radio)
 
 TEST_F(RestartReset, RestartAsksThenRestartsCheckedRowsOnly)
 {
-    OpenWith(Devices(4));
+    std::vector<FakeDevice> devices = Devices(4);
+    devices[3].deviceType = 2;  // decoders restart like servers
+    OpenWith(devices);
     Check({1, 3});
     Highlight({2});
     window->Dispatch(MainDialog::kBatchRestart);
@@ -75,7 +77,9 @@ TEST_F(RestartReset, CancelledConfirmationsAndModeDialogSendNothing)
 
 TEST_F(RestartReset, PlainResetRestoresEachCheckedRowWithTheDefaultAccount)
 {
-    OpenWith(Devices(3));
+    std::vector<FakeDevice> devices = Devices(3);
+    devices[2].deviceType = 0;  // decoders reset like servers
+    OpenWith(devices);
     Check({0, 2});
     prompts.dialogScripts.push_back(ChooseMode(1121));
     window->Dispatch(MainDialog::kBatchReset);
@@ -118,7 +122,8 @@ TEST(ResetModeDialogTest, RadioButtonsSwitchTheNoteAndOkReadsTheMode)
     auto* note = res::Control<QLabel>(dialog, 1123);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("选择模式"));
     EXPECT_TRUE(res::Control<QRadioButton>(dialog, 1121)->isChecked());
-    EXPECT_EQ(note->text(), ResetModeDialog::NoteFor(0));
+    EXPECT_EQ(note->text(),
+              QString::fromUtf8("注意：除“设备名称”、“IP地址”外其他所有参数都将恢复到出厂值。"));
 
     res::Control<QRadioButton>(dialog, 1122)->click();
     EXPECT_EQ(note->text(), QString::fromUtf8("注意：所有参数都将恢复到出厂值。"));
