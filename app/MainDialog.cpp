@@ -299,7 +299,10 @@ void MainDialog::OnSearch()
     SetStatus(QStringLiteral("Status:searching device..."));
     EnableUpgradeButtons(false);
     ClearDeviceTable();
-    RepaintTableCoalesced(true);
+    // The searches hold this thread for seconds: show the empty table, the
+    // status and the locked buttons now, not afterwards.
+    repaint();
+    lastTableRepaint_.start();
     if (!discovery_.Searchcam(2000, &vistrek::OnDeviceFound, 0))
         prompts_.ShowMessage(this, QStringLiteral("VISTREK_Searchcam failed!"),
                              Prompts::Buttons::Ok, Prompts::Icon::Warning);
@@ -349,7 +352,8 @@ int OnDeviceFound(int deviceType, const char* serverName, const char* ip, const 
                   int webPort, int dataPort, const char* netmask, const char* gateway,
                   const char* multicastIp, const char* dns, int multicastPort, int channelCount)
 {
-    if (mainDialog)
+    // An answer without an address or MAC could not be told apart or reached.
+    if (mainDialog && ip && mac)
         mainDialog->OnDeviceFound(deviceType, serverName, ip, mac, webPort, dataPort, netmask,
                                   gateway, multicastIp, dns, multicastPort, channelCount);
     return 1;
