@@ -47,6 +47,12 @@ bool ClientSession::send(wire::Command command, wire::ByteView payload, std::uin
 
 bool ClientSession::send(wire::Command command, std::initializer_list<wire::ByteView> payload,
                          std::uint8_t areaTag) {
+    queue(command, payload, areaTag);
+    return flush();
+}
+
+void ClientSession::queue(wire::Command command, std::initializer_list<wire::ByteView> payload,
+                          std::uint8_t areaTag) {
     wire::ClientHeader header;
     header.command = command;
     header.area[0] = areaTag;
@@ -54,10 +60,16 @@ bool ClientSession::send(wire::Command command, std::initializer_list<wire::Byte
     std::size_t length = 0;
     for (const wire::ByteView& piece : payload) length += piece.size();
     header.payloadLength = static_cast<std::int32_t>(length);
-    const auto head = wire::encodeClientHeader(header);
-    std::vector<wire::ByteView> pieces{wire::ByteView(head)};
-    pieces.insert(pieces.end(), payload.begin(), payload.end());
-    return connection_.write(pieces, kTransferTimeout);
+    queuedHeads_.push_back(wire::encodeClientHeader(header));
+    queuedPieces_.emplace_back(queuedHeads_.back());
+    queuedPieces_.insert(queuedPieces_.end(), payload.begin(), payload.end());
+}
+
+bool ClientSession::flush() {
+    const bool written = queuedPieces_.empty() || connection_.write(queuedPieces_, kTransferTimeout);
+    queuedPieces_.clear();
+    queuedHeads_.clear();
+    return written;
 }
 
 bool ClientSession::answerWaiting() const {

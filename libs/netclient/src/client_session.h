@@ -2,7 +2,10 @@
 // requests that each get exactly one answer.
 #pragma once
 
+#include <array>
+#include <deque>
 #include <initializer_list>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -40,12 +43,19 @@ public:
     // The payload in pieces, written as they lie (one gathering write).
     bool send(wire::Command command, std::initializer_list<wire::ByteView> payload,
               std::uint8_t areaTag = 0);
+    // Requests queued here leave together at the next flush(), in one
+    // gathering write; their pieces must stay valid until then.
+    void queue(wire::Command command, std::initializer_list<wire::ByteView> payload,
+               std::uint8_t areaTag = 0);
+    bool flush();
     std::optional<Answer> receive(wire::Command command);
     // True when the next answer's header has arrived: receive() would not wait.
     bool answerWaiting() const;
 
 private:
     TcpConnection connection_;
+    std::deque<std::array<std::uint8_t, wire::kClientHeaderSize>> queuedHeads_;
+    std::vector<wire::ByteView> queuedPieces_;
     std::uint32_t nextSequence_ = 1;
     std::uint32_t nextAnswer_ = 1;
 };

@@ -14,6 +14,9 @@ namespace {
 // answers then come back while the next chunks are already on their way, so
 // neither the link nor the device waits for the other.
 constexpr std::size_t kChunksInFlight = 16;
+// Chunks read from the file and written to the socket at a time: fewer
+// system calls and wake-ups than one chunk each.
+constexpr std::size_t kChunksPerWrite = 4;
 
 // The file, checked as far as that is possible without reading the payload:
 // header, kind and exact length. The payload streams from the file while it
@@ -69,29 +72,36 @@ int codeFor(const std::optional<Answer>& answer) {
 // upgrade before UPGRADE_END, so the device never takes it.
 int sendPayload(ClientSession& session, ImageFile& image, const std::atomic<bool>& keepGoing) {
     const std::size_t length = image.header.payloadLength;
-    std::vector<std::uint8_t> buffer(std::min(length, wire::kMaxUpgradeChunk));
+    std::vector<std::uint8_t> buffer(std::min(length, kChunksPerWrite * wire::kMaxUpgradeChunk));
+    std::array<std::array<std::uint8_t, 4>, kChunksPerWrite> offsets{};
     std::uint32_t crc = 0;
     std::size_t inFlight = 0;
     for (std::size_t offset = 0; offset < length; offset += buffer.size()) {
         if (!keepGoing) return kUpgradeSendFailed;
         const std::size_t size = std::min(buffer.size(), length - offset);
+        const std::size_t chunks = (size + wire::kMaxUpgradeChunk - 1) / wire::kMaxUpgradeChunk;
+        // Room in the window first. Once it is full, wait for the oldest
+        // answer and take every answer already there, so the next chunks
+        // leave in a burst instead of one per wake-up.
+        while (inFlight + chunks > kChunksInFlight) {
+            do {
+                if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;
+                --inFlight;
+            } while (inFlight > 0 && session.answerWaiting());
+        }
         if (!image.file.read(reinterpret_cast<char*>(buffer.data()),
                              static_cast<std::streamsize>(size)))
             return kUpgradeReadFailed;
         crc = wire::crc32Update(crc, wire::ByteView(buffer.data(), size));
-        std::uint8_t chunkOffset[4];
-        wire::putU32(chunkOffset, static_cast<std::uint32_t>(offset));
-        if (!session.send(wire::Command::UpgradeData,
-                          {wire::ByteView(chunkOffset), wire::ByteView(buffer.data(), size)}))
-            return kUpgradeSendFailed;
-        if (++inFlight < kChunksInFlight) continue;
-        // The window is full: wait for the oldest answer, then take every
-        // answer already there, so the next chunks leave in a burst instead
-        // of one per wake-up.
-        do {
-            if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;
-            --inFlight;
-        } while (inFlight > 0 && session.answerWaiting());
+        for (std::size_t i = 0, at = 0; at < size; ++i, at += wire::kMaxUpgradeChunk) {
+            wire::putU32(offsets[i].data(), static_cast<std::uint32_t>(offset + at));
+            session.queue(wire::Command::UpgradeData,
+                          {wire::ByteView(offsets[i]),
+                           wire::ByteView(buffer.data() + at,
+                                          std::min(wire::kMaxUpgradeChunk, size - at))});
+        }
+        if (!session.flush()) return kUpgradeSendFailed;
+        inFlight += chunks;
     }
     for (; inFlight > 0; --inFlight)
         if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;

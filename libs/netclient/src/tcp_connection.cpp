@@ -1,12 +1,21 @@
 #include "tcp_connection.h"
 
+#include <algorithm>
+#include <array>
 #include <asio.hpp>
+#include <cstring>
 
 namespace vistrek::netclient {
 
 struct TcpConnection::Impl {
     asio::io_context io;
     asio::ip::tcp::socket socket{io};
+    // Bytes that arrived beyond the last read. Answers are small and often
+    // come several at a time (pipelined upgrade chunks), so one receive
+    // serves many reads.
+    std::array<std::uint8_t, 4096> inbox{};
+    std::size_t inboxStart = 0;
+    std::size_t inboxEnd = 0;
 
     // Runs the started operation for at most `timeout`; a late operation is
     // cancelled by closing the socket, which also makes every later step fail.
@@ -61,17 +70,42 @@ bool TcpConnection::write(std::span<const wire::ByteView> pieces, milliseconds t
 }
 
 bool TcpConnection::read(std::uint8_t* into, std::size_t size, milliseconds timeout) {
-    if (!impl_->socket.is_open()) return false;
-    return impl_->runWithin(timeout, [&](asio::error_code& result) {
-        asio::async_read(impl_->socket, asio::buffer(into, size),
-                         [&result](const asio::error_code& error, std::size_t) { result = error; });
+    Impl& impl = *impl_;
+    const std::size_t buffered = std::min(size, impl.inboxEnd - impl.inboxStart);
+    if (buffered > 0) std::memcpy(into, impl.inbox.data() + impl.inboxStart, buffered);
+    impl.inboxStart += buffered;
+    into += buffered;
+    size -= buffered;
+    if (size == 0) return true;
+    if (!impl.socket.is_open()) return false;
+    if (size >= impl.inbox.size()) {
+        return impl.runWithin(timeout, [&](asio::error_code& result) {
+            asio::async_read(impl.socket, asio::buffer(into, size),
+                             [&result](const asio::error_code& error, std::size_t) {
+                                 result = error;
+                             });
+        });
+    }
+    // Whatever else has come rides along into the inbox.
+    std::size_t received = 0;
+    const bool ok = impl.runWithin(timeout, [&](asio::error_code& result) {
+        asio::async_read(impl.socket, asio::buffer(impl.inbox), asio::transfer_at_least(size),
+                         [&result, &received](const asio::error_code& error, std::size_t count) {
+                             result = error;
+                             received = count;
+                         });
     });
+    if (!ok) return false;
+    std::memcpy(into, impl.inbox.data(), size);
+    impl.inboxStart = size;
+    impl.inboxEnd = received;
+    return true;
 }
 
 std::size_t TcpConnection::bytesWaiting() const {
     asio::error_code error;
-    const std::size_t waiting = impl_->socket.available(error);
-    return error ? 0 : waiting;
+    const std::size_t inSocket = impl_->socket.available(error);
+    return impl_->inboxEnd - impl_->inboxStart + (error ? 0 : inSocket);
 }
 
 void TcpConnection::close() {
