@@ -19,36 +19,30 @@ DeviceKey keyOf(const wire::Mac& mac, const wire::Ipv4& ip) {
     return key;
 }
 
-FoundDevice fromCurrent(const wire::DeviceDescription& d) {
+// What both dialects report; the older one has no multicast address, DNS or
+// multicast port, which stay "0.0.0.0" and 0.
+template <typename Description>
+FoundDevice foundFrom(const Description& d) {
     FoundDevice found;
     found.deviceType = d.deviceType;
     found.serverName = d.serverName;
     found.ip = wire::formatIpv4(d.ip);
     found.netmask = wire::formatIpv4(d.netmask);
     found.gateway = wire::formatIpv4(d.gateway);
-    found.multicastIp = wire::formatIpv4(d.multicastIp);
-    found.dns = wire::formatIpv4(d.dns);
-    found.mac = d.mac;
-    found.webPort = d.webPort;
-    found.dataPort = d.dataPort;
-    found.multicastPort = d.multicastPort;
-    found.channelCount = d.channelCount;
-    return found;
-}
-
-FoundDevice fromOlder(const wire::OldDeviceDescription& d) {
-    FoundDevice found;
-    found.deviceType = d.deviceType;
-    found.serverName = d.serverName;
-    found.ip = wire::formatIpv4(d.ip);
-    found.netmask = wire::formatIpv4(d.netmask);
-    found.gateway = wire::formatIpv4(d.gateway);
-    found.multicastIp = "0.0.0.0";  // the older dialect does not carry these
+    found.multicastIp = "0.0.0.0";
     found.dns = "0.0.0.0";
     found.mac = d.mac;
     found.webPort = d.webPort;
     found.dataPort = d.dataPort;
     found.channelCount = d.channelCount;
+    return found;
+}
+
+FoundDevice fromCurrent(const wire::DeviceDescription& d) {
+    FoundDevice found = foundFrom(d);
+    found.multicastIp = wire::formatIpv4(d.multicastIp);
+    found.dns = wire::formatIpv4(d.dns);
+    found.multicastPort = d.multicastPort;
     return found;
 }
 
@@ -68,7 +62,7 @@ std::optional<std::pair<FoundDevice, DeviceKey>> parseCurrent(wire::ByteView dat
 std::optional<std::pair<FoundDevice, DeviceKey>> parseOlder(wire::ByteView datagram) {
     auto device = wire::decodeOldSearchReply(datagram);
     if (!device) return std::nullopt;
-    return std::pair{fromOlder(*device), keyOf(device->mac, device->ip)};
+    return std::pair{foundFrom(*device), keyOf(device->mac, device->ip)};
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "client_session.h"
 #include "library_state.h"
@@ -40,6 +42,21 @@ int runCommand(const char* ip, uint16_t port, const char* user, const char* pass
 void copyText(char* to, std::size_t size, const std::string& text) {
     std::memset(to, 0, size);
     std::memcpy(to, text.data(), std::min(text.size(), size - 1));
+}
+
+// Either client table from a decoded list (its counts already clamped to the
+// table's bounds); channels and entries the device did not send stay zero.
+template <typename List, typename Table, typename CopyEntry>
+bool fillClientTable(const std::optional<List>& list, Table& table, CopyEntry copyEntry) {
+    if (!list) return false;
+    std::memset(&table, 0, sizeof table);
+    for (std::size_t channel = 0; channel < list->size(); ++channel) {
+        const auto& clients = (*list)[channel];
+        table.clientCount[channel] = static_cast<int32_t>(clients.size());
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            copyEntry(table.clients[channel][i], clients[i]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -116,17 +133,10 @@ int TELAV_ClientGetConnectIPEX(const char*, const char* ip, const char* user, co
     if (table == nullptr) return 0;
     return runCommand(ip, port, user, password, true, wire::Command::GetConnectIpEx, {},
                       [&](wire::ByteView payload) {
-                          auto list = wire::decodeClientTextList(payload);
-                          if (!list) return false;
-                          std::memset(table, 0, sizeof *table);
-                          for (std::size_t channel = 0; channel < list->size(); ++channel) {
-                              const auto& clients = (*list)[channel];
-                              table->clientCount[channel] = static_cast<int32_t>(clients.size());
-                              for (std::size_t i = 0; i < clients.size(); ++i)
-                                  copyText(table->clients[channel][i], CONNECT_CLIENT_TEXT,
-                                           clients[i]);
-                          }
-                          return true;
+                          return fillClientTable(wire::decodeClientTextList(payload), *table,
+                                                 [](char* entry, const std::string& text) {
+                                                     copyText(entry, CONNECT_CLIENT_TEXT, text);
+                                                 });
                       });
 }
 
@@ -135,16 +145,10 @@ int TELAV_ClientGetConnectIP(const char*, const char* ip, const char* user, cons
     if (table == nullptr) return 0;
     return runCommand(ip, port, user, password, true, wire::Command::GetConnectIp, {},
                       [&](wire::ByteView payload) {
-                          auto list = wire::decodeClientAddressList(payload);
-                          if (!list) return false;
-                          std::memset(table, 0, sizeof *table);
-                          for (std::size_t channel = 0; channel < list->size(); ++channel) {
-                              const auto& clients = (*list)[channel];
-                              table->clientCount[channel] = static_cast<int32_t>(clients.size());
-                              for (std::size_t i = 0; i < clients.size(); ++i)
-                                  std::memcpy(table->clients[channel][i], clients[i].data(), 4);
-                          }
-                          return true;
+                          return fillClientTable(wire::decodeClientAddressList(payload), *table,
+                                                 [](uint8_t* entry, const wire::Ipv4& address) {
+                                                     std::memcpy(entry, address.data(), 4);
+                                                 });
                       });
 }
 

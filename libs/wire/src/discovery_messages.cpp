@@ -1,6 +1,7 @@
 #include "vistrek/wire/discovery_messages.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace vistrek::wire {
 namespace {
@@ -19,14 +20,42 @@ Bytes startDatagram(DiscoveryType type, std::uint32_t transaction) {
     return out;
 }
 
-void putAddresses(std::uint8_t* at, const Ipv4* const* addresses, int count) {
-    for (int i = 0; i < count; ++i) std::memcpy(at + 4 * i, addresses[i]->data(), 4);
-}
-
 Ipv4 getAddress(const std::uint8_t* at) {
     Ipv4 address;
     std::memcpy(address.data(), at, 4);
     return address;
+}
+
+// SEARCH_REPLY and MODIFY carry the same block of network settings (at 16
+// and at 8): IP, netmask, gateway, multicast address, DNS, then web, data
+// and multicast port, two reserved bytes and the server name. Settings is
+// DeviceDescription or NetParams, which name these fields alike.
+constexpr std::size_t kPortsAt = 20;
+constexpr std::size_t kNameAt = 28;
+
+template <typename Settings>
+void putNetworkBlock(std::uint8_t* at, const Settings& s) {
+    const Ipv4* addresses[] = {&s.ip, &s.netmask, &s.gateway, &s.multicastIp, &s.dns};
+    for (std::size_t i = 0; i < std::size(addresses); ++i)
+        std::memcpy(at + 4 * i, addresses[i]->data(), 4);
+    putU16(at + kPortsAt, s.webPort);
+    putU16(at + kPortsAt + 2, s.dataPort);
+    putU16(at + kPortsAt + 4, s.multicastPort);
+    putText(at + kNameAt, kNameSize, s.serverName);
+}
+
+// False when the name field holds no NUL.
+template <typename Settings>
+bool getNetworkBlock(const std::uint8_t* at, Settings& s) {
+    auto name = getText(at + kNameAt, kNameSize);
+    if (!name) return false;
+    Ipv4* addresses[] = {&s.ip, &s.netmask, &s.gateway, &s.multicastIp, &s.dns};
+    for (std::size_t i = 0; i < std::size(addresses); ++i) *addresses[i] = getAddress(at + 4 * i);
+    s.webPort = getU16(at + kPortsAt);
+    s.dataPort = getU16(at + kPortsAt + 2);
+    s.multicastPort = getU16(at + kPortsAt + 4);
+    s.serverName = std::move(*name);
+    return true;
 }
 
 Mac getMac(const std::uint8_t* at) {
@@ -81,34 +110,18 @@ Bytes encodeSearchReply(std::uint32_t transaction, const DeviceDescription& devi
     std::memcpy(p, device.mac.data(), 6);
     putI32(p + 8, device.deviceType);
     putI32(p + 12, device.channelCount);
-    const Ipv4* addresses[] = {&device.ip, &device.netmask, &device.gateway, &device.multicastIp,
-                               &device.dns};
-    putAddresses(p + 16, addresses, 5);
-    putU16(p + 36, device.webPort);
-    putU16(p + 38, device.dataPort);
-    putU16(p + 40, device.multicastPort);
-    putText(p + 44, kNameSize, device.serverName);
+    putNetworkBlock(p + 16, device);
     return out;
 }
 
 std::optional<DeviceDescription> decodeDeviceDescription(ByteView payload) {
     if (payload.size() != discoveryPayloadSize(DiscoveryType::SearchReply)) return std::nullopt;
     const std::uint8_t* p = payload.data();
-    auto name = getText(p + 44, kNameSize);
-    if (!name) return std::nullopt;
     DeviceDescription device;
+    if (!getNetworkBlock(p + 16, device)) return std::nullopt;
     device.mac = getMac(p);
     device.deviceType = getI32(p + 8);
     device.channelCount = getI32(p + 12);
-    device.ip = getAddress(p + 16);
-    device.netmask = getAddress(p + 20);
-    device.gateway = getAddress(p + 24);
-    device.multicastIp = getAddress(p + 28);
-    device.dns = getAddress(p + 32);
-    device.webPort = getU16(p + 36);
-    device.dataPort = getU16(p + 38);
-    device.multicastPort = getU16(p + 40);
-    device.serverName = std::move(*name);
     return device;
 }
 
@@ -116,32 +129,16 @@ Bytes encodeModify(std::uint32_t transaction, const NetParams& params) {
     Bytes out = startDatagram(DiscoveryType::Modify, transaction);
     std::uint8_t* p = &out[kDiscoveryHeaderSize];
     std::memcpy(p, params.mac.data(), 6);
-    const Ipv4* addresses[] = {&params.ip, &params.netmask, &params.gateway, &params.multicastIp,
-                               &params.dns};
-    putAddresses(p + 8, addresses, 5);
-    putU16(p + 28, params.webPort);
-    putU16(p + 30, params.dataPort);
-    putU16(p + 32, params.multicastPort);
-    putText(p + 36, kNameSize, params.serverName);
+    putNetworkBlock(p + 8, params);
     return out;
 }
 
 std::optional<NetParams> decodeNetParams(ByteView payload) {
     if (payload.size() != discoveryPayloadSize(DiscoveryType::Modify)) return std::nullopt;
     const std::uint8_t* p = payload.data();
-    auto name = getText(p + 36, kNameSize);
-    if (!name) return std::nullopt;
     NetParams params;
+    if (!getNetworkBlock(p + 8, params)) return std::nullopt;
     params.mac = getMac(p);
-    params.ip = getAddress(p + 8);
-    params.netmask = getAddress(p + 12);
-    params.gateway = getAddress(p + 16);
-    params.multicastIp = getAddress(p + 20);
-    params.dns = getAddress(p + 24);
-    params.webPort = getU16(p + 28);
-    params.dataPort = getU16(p + 30);
-    params.multicastPort = getU16(p + 32);
-    params.serverName = std::move(*name);
     return params;
 }
 
