@@ -20,7 +20,8 @@ constexpr std::size_t kChunksPerWrite = 4;
 
 // The file, checked as far as that is possible without reading the payload:
 // header, kind and exact length. The payload streams from the file while it
-// is sent, so an upgrade holds one chunk in memory, not the whole image.
+// is sent, so an upgrade holds one write's worth of chunks in memory, not
+// the whole image (up to 64 MiB, for each of any number of upgrades).
 struct ImageFile {
     int code = kUpgradeDone;
     std::ifstream file;
