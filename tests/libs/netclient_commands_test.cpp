@@ -132,6 +132,8 @@ struct FailureCase {
     bool closedPort;
     milliseconds bound;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class NetClientFailures : public ::testing::TestWithParam<FailureCase> {};
 

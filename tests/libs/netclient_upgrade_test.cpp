@@ -42,6 +42,8 @@ struct RomCase {
     bool closedPort;
     int expectedState;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RomCase& c, std::ostream* out) { *out << c.name; }
 
 class RomUpgradeStates : public ::testing::TestWithParam<RomCase> {
 protected:
@@ -110,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"WrongPassword", RomFile::Good, TcpFault::None, kLoopback, "x", false,
                 TELAV_ROM_LOGIN_REFUSED},
         RomCase{"BeginRefused", RomFile::Good, TcpFault::RefuseBegin, kLoopback, kUser, false,
+                TELAV_ROM_START_FAILED},
+        // Refused while later chunks are already on their way.
+        RomCase{"DataRefused", RomFile::Good, TcpFault::RefuseData, kLoopback, kUser, false,
                 TELAV_ROM_START_FAILED},
         RomCase{"EndRefused", RomFile::Good, TcpFault::RefuseEnd, kLoopback, kUser, false,
                 TELAV_ROM_START_FAILED}),

@@ -115,9 +115,13 @@ void ScriptedTcpDevice::serve(int fd) {
             writeAll(fd, garbage, sizeof garbage);
             continue;
         }
-        if (request->command == wire::Command::UpgradeData &&
-            config_.fault == TcpFault::CloseDuringData && ++dataCount == 2)
-            return;
+        if (request->command == wire::Command::UpgradeData && ++dataCount == 2) {
+            if (config_.fault == TcpFault::CloseDuringData) return;
+            if (config_.fault == TcpFault::RefuseData) {
+                if (!answer(fd, *request, wire::Status::Invalid)) return;
+                continue;
+            }
+        }
         wire::Bytes reply;
         const wire::Status status = handle(*request, payload, reply, loggedIn, nonce, haveNonce);
         if (!answer(fd, *request, status, reply)) return;

@@ -26,6 +26,7 @@ enum class TcpFault {
     RefuseBegin,
     RefuseEnd,
     CloseDuringData,      // drops the connection at the second UPGRADE_DATA
+    RefuseData,           // answers the second UPGRADE_DATA with status 4
 };
 
 struct ScriptedDeviceConfig {
