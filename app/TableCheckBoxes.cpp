@@ -11,7 +11,7 @@
 namespace vistrek {
 
 TableCheckBoxes::TableCheckBoxes(QTableView& view, DeviceTableModel& table)
-    : QObject(&view), view_(view), table_(table)
+    : QObject(&view), view_(view), table_(table), viewport_(view.viewport()), viewObject_(&view)
 {
     view.viewport()->installEventFilter(this);
     view.installEventFilter(this);
@@ -19,9 +19,9 @@ TableCheckBoxes::TableCheckBoxes(QTableView& view, DeviceTableModel& table)
 
 bool TableCheckBoxes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_.viewport())
+    if (watched == viewport_)
         return OnViewportMouse(event);
-    if (watched == &view_)
+    if (watched == viewObject_)
         return OnKey(event);
     return false;
 }

@@ -26,6 +26,10 @@ private:
 
     QTableView& view_;
     DeviceTableModel& table_;
+    // Kept as plain pointers: events still arrive while the view is being
+    // destroyed, when its members must no longer be called.
+    const QObject* viewport_;
+    const QObject* viewObject_;
 };
 
 }  // namespace vistrek
