@@ -19,6 +19,12 @@ constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 constexpr int kReadsPerWakeup = 256;
 constexpr int kSendsPerTurn = 128;
 
+// Size of a current-dialect request: its decoder checked that the datagram
+// is exactly header plus payload.
+size_t sizeOf(const wire::DiscoveryDatagram& request) {
+    return wire::kDiscoveryHeaderSize + request.payload.size();
+}
+
 std::string senderText(const sockaddr_in& sender) {
     return "from=" + addressText(ntohl(sender.sin_addr.s_addr)) + ":" +
            std::to_string(ntohs(sender.sin_port));
@@ -127,7 +133,6 @@ bool UdpDiscovery::admit(Device& device, std::string_view message) {
 
 void UdpDiscovery::dispatch(wire::ByteView datagram, uint32_t destination,
                             const sockaddr_in& sender) {
-    requestSize_ = datagram.size();
     if (dialect_ == Dialects::Old) {
         bool valid = wire::isOldSearch(datagram);
         for (Device* device : recipients(destination)) {
@@ -150,11 +155,11 @@ void UdpDiscovery::dispatch(wire::ByteView datagram, uint32_t destination,
         }
         return;
     }
-    onCurrentDialect(*request, datagram.size(), destination, sender);
+    onCurrentDialect(*request, destination, sender);
 }
 
-void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, size_t,
-                                    uint32_t destination, const sockaddr_in& sender) {
+void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, uint32_t destination,
+                                    const sockaddr_in& sender) {
     switch (request.type) {
         case wire::DiscoveryType::Search:
             for (Device* device : recipients(destination)) {
@@ -174,13 +179,14 @@ void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, size
 
 void UdpDiscovery::onSearch(Device& device, const wire::DiscoveryDatagram& request,
                             const sockaddr_in& sender) {
-    answer(device, sender, wire::encodeSearchReply(request.transaction, describe(device)),
-           "SEARCH", senderText(sender));
+    answer(device, sender, sizeOf(request),
+           wire::encodeSearchReply(request.transaction, describe(device)), "SEARCH",
+           senderText(sender));
 }
 
 void UdpDiscovery::onOldSearch(Device& device, const sockaddr_in& sender) {
-    answer(device, sender, wire::encodeOldSearchReply(describeOld(device)), "OLD_SEARCH",
-           senderText(sender));
+    answer(device, sender, wire::kOldDatagramSize, wire::encodeOldSearchReply(describeOld(device)),
+           "OLD_SEARCH", senderText(sender));
 }
 
 void UdpDiscovery::onModify(const wire::DiscoveryDatagram& request, uint32_t destination,
@@ -198,8 +204,9 @@ void UdpDiscovery::onModify(const wire::DiscoveryDatagram& request, uint32_t des
     if (!ack.acted) detail += " repeat";
     if (ack.status == wire::AckStatus::Refused) detail += " refused";
     // The acknowledgement leaves from the address the request reached.
-    answer(*device, sender, wire::encodeAck(wire::DiscoveryType::ModifyAck, request.transaction,
-                                            {device->config().mac, uint16_t(ack.status)}),
+    answer(*device, sender, sizeOf(request),
+           wire::encodeAck(wire::DiscoveryType::ModifyAck, request.transaction,
+                           {device->config().mac, uint16_t(ack.status)}),
            "MODIFY", detail, oldIp);
     if (device->net() != before) {
         sim_.fleet.moved(*device, oldIp);
@@ -216,15 +223,16 @@ void UdpDiscovery::onRestart(const wire::DiscoveryDatagram& request, uint32_t de
     Acknowledgement ack = device->restart(request.transaction, Clock::now());
     std::string detail = senderText(sender);
     if (!ack.acted) detail += " repeat";
-    answer(*device, sender, wire::encodeAck(wire::DiscoveryType::RestartAck, request.transaction,
-                                            {*mac, uint16_t(ack.status)}),
+    answer(*device, sender, sizeOf(request),
+           wire::encodeAck(wire::DiscoveryType::RestartAck, request.transaction,
+                           {*mac, uint16_t(ack.status)}),
            "RESTART", detail);
 }
 
 void UdpDiscovery::onDetect(Device& device, const wire::DiscoveryDatagram& request,
                             uint32_t destination, const sockaddr_in& sender) {
-    // DETECT_REPLY is larger than DETECT, so only a request sent to this
-    // device alone is answered: a broadcast must never multiply traffic.
+    // Only a request sent to this device alone is answered: one broadcast
+    // must not start a measurement in every device that hears it.
     if (destination != device.net().ip) {
         sim_.log.record(device, where_, "DETECT", "ignored", senderText(sender) + " not-unicast");
         return;
@@ -232,32 +240,35 @@ void UdpDiscovery::onDetect(Device& device, const wire::DiscoveryDatagram& reque
     auto range = wire::decodeDetectRange(request.payload);
     if (!range) return;
     uint32_t transaction = request.transaction;
+    const size_t requestSize = sizeOf(request);
     switch (device.startDetect(transaction, range->minAllowed, range->maxAllowed)) {
         case DetectStep::Ignore:
             sim_.log.record(device, where_, "DETECT", "busy", senderText(sender));
             return;
         case DetectStep::AnswerAgain:
-            answer(device, sender, wire::encodeDetectReply(transaction, *device.lastDetect()),
-                   "DETECT", senderText(sender) + " repeat", 0, true);
+            answer(device, sender, requestSize,
+                   wire::encodeDetectReply(transaction, *device.lastDetect()), "DETECT",
+                   senderText(sender) + " repeat");
             return;
         case DetectStep::StartMeasuring: break;
     }
     sim_.log.record(device, where_, "DETECT", "measuring", senderText(sender));
     auto timer = std::make_shared<asio::steady_timer>(sim_.io, device.config().sensor.measureTime);
     uint64_t boot = device.bootCount();
-    timer->async_wait([this, timer, &device, boot, sender, transaction](const asio::error_code&) {
+    timer->async_wait([this, timer, &device, boot, sender, transaction,
+                       requestSize](const asio::error_code&) {
         // A restart during the measurement ends it without an answer.
         if (device.bootCount() != boot || !device.isListening(Clock::now())) return;
         wire::DetectOutcome outcome = device.finishDetect();
-        answer(device, sender, wire::encodeDetectReply(transaction, outcome), "DETECT",
-               "done count=" + std::to_string(outcome.badPointCount), 0, true);
+        answer(device, sender, requestSize, wire::encodeDetectReply(transaction, outcome),
+               "DETECT", "done count=" + std::to_string(outcome.badPointCount));
     });
 }
 
-void UdpDiscovery::answer(Device& device, const sockaddr_in& to, wire::Bytes bytes,
-                          std::string_view message, std::string_view detail, uint32_t from,
-                          bool unicastOnly) {
-    if (!unicastOnly && bytes.size() > requestSize_) {
+void UdpDiscovery::answer(Device& device, const sockaddr_in& to, size_t requestSize,
+                          wire::Bytes bytes, std::string_view message, std::string_view detail,
+                          uint32_t from) {
+    if (bytes.size() > requestSize) {
         sim_.log.record(device, where_, message, "dropped", "answer larger than request");
         return;
     }

@@ -33,8 +33,8 @@ private:
     bool speaksHere(const Device& device) const;
     bool admit(Device& device, std::string_view message);
 
-    void onCurrentDialect(const wire::DiscoveryDatagram& request, size_t requestSize,
-                          uint32_t destination, const sockaddr_in& sender);
+    void onCurrentDialect(const wire::DiscoveryDatagram& request, uint32_t destination,
+                          const sockaddr_in& sender);
     void onSearch(Device& device, const wire::DiscoveryDatagram& request, const sockaddr_in& sender);
     void onModify(const wire::DiscoveryDatagram& request, uint32_t destination, const sockaddr_in& sender);
     void onRestart(const wire::DiscoveryDatagram& request, uint32_t destination, const sockaddr_in& sender);
@@ -43,10 +43,11 @@ private:
     void onOldSearch(Device& device, const sockaddr_in& sender);
 
     // Applies the device's delay and garbage faults, then queues the answer
-    // (from the device's address unless `from` says otherwise). Only answers
-    // to unicast requests may exceed the request's size.
-    void answer(Device& device, const sockaddr_in& to, wire::Bytes bytes, std::string_view message,
-                std::string_view detail = {}, uint32_t from = 0, bool unicastOnly = false);
+    // (from the device's address unless `from` says otherwise). An answer
+    // longer than the `requestSize` bytes that drew it is dropped: a device
+    // must never amplify.
+    void answer(Device& device, const sockaddr_in& to, size_t requestSize, wire::Bytes bytes,
+                std::string_view message, std::string_view detail = {}, uint32_t from = 0);
     void send(Outgoing outgoing);
     void flush();
 
@@ -57,7 +58,6 @@ private:
     asio::ip::udp::socket socket_;
     std::deque<Outgoing> queue_;
     bool waitingWritable_ = false;
-    size_t requestSize_ = 0;  // of the datagram being handled, for the amplification check
 };
 
 }  // namespace vistrek::sim

@@ -84,12 +84,47 @@ TEST(DiscoveryLayout, RequestsAndAcksRoundTrip) {
 
     EXPECT_EQ(decodeRestartPayload(decodeDiscoveryDatagram(encodeRestart(4, params.mac))->payload),
               params.mac);
+}
+
+TEST(DiscoveryLayout, DetectRoundTripAndOffsets) {
     const DetectRange range{10, 4000};
-    EXPECT_EQ(decodeDetectRange(decodeDiscoveryDatagram(encodeDetect(5, range))->payload), range);
+    const Bytes request = encodeDetect(5, range);
+    ASSERT_EQ(request.size(), 28u);
+    EXPECT_EQ(request[5], 7);
+    EXPECT_EQ(request[12], 12);  // payload length
+    EXPECT_EQ(request[16], 10);
+    EXPECT_EQ(request[18], 0xA0);  // 4000 = 0x0FA0
+    EXPECT_EQ(request[19], 0x0F);
+    EXPECT_EQ(Bytes(request.begin() + 20, request.end()), Bytes(8, 0));  // reserved
+    EXPECT_EQ(decodeDetectRange(decodeDiscoveryDatagram(request)->payload), range);
+
     const DetectOutcome outcome{-7, 12, 20, 3000};
     const Bytes reply = encodeDetectReply(6, outcome);
-    EXPECT_EQ(reply.size(), 28u);
+    ASSERT_EQ(reply.size(), 28u);
+    EXPECT_EQ(reply[5], 8);
+    EXPECT_EQ(reply[16], 0xF9);  // -7
+    EXPECT_EQ(reply[20], 12);    // bad point count
+    EXPECT_EQ(reply[22], 20);
+    EXPECT_EQ(reply[24], 0xB8);  // 3000 = 0x0BB8
     EXPECT_EQ(decodeDetectOutcome(decodeDiscoveryDatagram(reply)->payload), outcome);
+}
+
+// No request may draw a longer answer, whoever sent it and however it was
+// addressed: a forged source must not turn a device into an amplifier.
+TEST(DiscoveryLayout, NoAnswerIsLongerThanItsRequest) {
+    DeviceDescription longest = sampleDevice();
+    const struct {
+        const char* exchange;
+        Bytes request, answer;
+    } exchanges[] = {
+        {"search", encodeSearch(1), encodeSearchReply(1, longest)},
+        {"modify", encodeModify(2, {}), encodeAck(DiscoveryType::ModifyAck, 2, {})},
+        {"restart", encodeRestart(3, {}), encodeAck(DiscoveryType::RestartAck, 3, {})},
+        {"detect", encodeDetect(4, {}), encodeDetectReply(4, {})},
+        {"older search", encodeOldSearch(), encodeOldSearchReply({})},
+    };
+    for (const auto& e : exchanges)
+        EXPECT_LE(e.answer.size(), e.request.size()) << e.exchange;
 }
 
 TEST(DiscoveryLayout, OldDialectRoundTripAndOffsets) {

@@ -86,6 +86,12 @@ const DamagedInput kDamagedInputs[] = {
     {"datagram one byte long", [] { Bytes b = reply(); b.push_back(0); return b; }, acceptsDatagram},
     {"search shorter than 100 bytes", [] { Bytes b = encodeSearch(1); b.resize(16); return b; },
      acceptsDatagram},
+    // The unpadded DETECT of old: shorter than its answer, so never answered.
+    {"detect with an 8-byte payload",
+     [] { Bytes b = encodeDetect(1, {0, 500}); b.resize(24); b[12] = 8; return b; },
+     acceptsDatagram},
+    {"detect without its reserved bytes",
+     [] { Bytes b = encodeDetect(1, {0, 500}); b.resize(24); return b; }, acceptsDatagram},
     {"server name without NUL", [] { return filledName(reply(), 16 + 44, 40); }, acceptsDevice},
     {"modify name without NUL", [] { return filledName(encodeModify(1, {}), 16 + 36, 40); },
      acceptsModify},

@@ -62,22 +62,44 @@ TEST_F(DiscoveryTest, SearchIsAnsweredByEveryListeningDeviceFromItsOwnAddress) {
     EXPECT_TRUE(sim_->waitForLog("192.168.1.15 udp:47800 SEARCH garbage"));
 }
 
-TEST_F(DiscoveryTest, ShortOrMalformedSearchesGetNoAnswer) {
-    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam\n");
-    wire::Bytes good = wire::encodeSearch(5);
-    wire::Bytes shortened(good.begin(), good.end() - 1);
-    wire::Bytes wrongMagic = good;
-    wrongMagic[0] = 'X';
-    wire::Bytes longer = good;
-    longer.push_back(0);
-    for (const wire::Bytes& request : {shortened, wrongMagic, longer}) {
+TEST_F(DiscoveryTest, ShortOrMalformedRequestsGetNoAnswer) {
+    // A short measurement: an accepted DETECT would be answered within the window.
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam measure=50\n");
+    auto edited = [](wire::Bytes bytes, auto edit) {
+        edit(bytes);
+        return bytes;
+    };
+    const wire::Bytes goodSearch = wire::encodeSearch(5);
+    const wire::Bytes goodDetect = wire::encodeDetect(6, {0, 500});
+    const char* everyone = "255.255.255.255";
+    const char* camera = "192.168.1.10";
+    const struct {
+        const char* name;
+        wire::Bytes request;
+        const char* to;
+    } cases[] = {
+        {"search one byte short", edited(goodSearch, [](auto& b) { b.pop_back(); }), everyone},
+        {"search wrong magic", edited(goodSearch, [](auto& b) { b[0] = 'X'; }), everyone},
+        {"search one byte long", edited(goodSearch, [](auto& b) { b.push_back(0); }), everyone},
+        // DETECT shorter than its answer, even sent to the device alone.
+        {"detect with an 8-byte payload",
+         edited(goodDetect, [](auto& b) { b.resize(24); b[12] = 8; }), camera},
+        {"detect without its reserved bytes", edited(goodDetect, [](auto& b) { b.resize(24); }),
+         camera},
+        {"detect one byte short", edited(goodDetect, [](auto& b) { b.pop_back(); }), camera},
+    };
+    for (const auto& c : cases) {
         UdpProbe probe;
-        probe.send(request, "255.255.255.255", wire::kDiscoveryPort);
-        EXPECT_TRUE(probe.collect(300ms).empty()) << "answered " << request.size() << " bytes";
+        probe.send(c.request, c.to, wire::kDiscoveryPort);
+        EXPECT_TRUE(probe.collect(300ms).empty()) << c.name << " answered";
     }
-    EXPECT_EQ(sim_->countLog("udp:47800 ? invalid"), 3);
-    // The device still answers a proper search afterwards.
+    EXPECT_EQ(sim_->countLog("udp:47800 ? invalid"), static_cast<int>(std::size(cases)));
+    EXPECT_EQ(sim_->countLog("DETECT measuring"), 0);
+    // The device still answers proper requests afterwards.
     EXPECT_EQ(search().count("192.168.1.10"), 1u);
+    UdpProbe probe;
+    probe.send(goodDetect, camera, wire::kDiscoveryPort);
+    EXPECT_EQ(probe.collect(300ms).size(), 1u);
 }
 
 TEST_F(DiscoveryTest, EachDialectIsAnsweredOnlyOnItsOwnPort) {
@@ -202,6 +224,7 @@ TEST_F(DiscoveryTest, DetectAnswersOnlyUnicastAndAfterMeasuring) {
     auto replies = probe.collect(800ms);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_GE(replies[0].after, 390ms);
+    EXPECT_LE(replies[0].bytes.size(), wire::encodeDetect(4, {0, 500}).size()) << "amplifies";
     auto reply = wire::decodeDiscoveryDatagram(replies[0].bytes);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->transaction, 4u);

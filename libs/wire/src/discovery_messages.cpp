@@ -80,8 +80,10 @@ std::size_t discoveryPayloadSize(DiscoveryType type) {
         case DiscoveryType::Modify: return 76;
         case DiscoveryType::ModifyAck:
         case DiscoveryType::Restart:
-        case DiscoveryType::RestartAck:
-        case DiscoveryType::Detect: return 8;
+        case DiscoveryType::RestartAck: return 8;
+        // DETECT carries 8 reserved bytes so that it is as long as its
+        // answer: no request may draw a larger answer.
+        case DiscoveryType::Detect:
         case DiscoveryType::DetectReply: return 12;
     }
     return 0;

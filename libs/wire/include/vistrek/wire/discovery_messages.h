@@ -25,7 +25,8 @@ enum class DiscoveryType : std::uint8_t {
     DetectReply = 8,
 };
 
-// Payload size each type must carry; 0 for an unknown type.
+// Payload size each type must carry; 0 for an unknown type. Every request is
+// at least as long as the answer it draws.
 std::size_t discoveryPayloadSize(DiscoveryType type);
 
 // What a device says about itself (SEARCH_REPLY).
@@ -56,6 +57,7 @@ struct Ack {
     bool operator==(const Ack&) const = default;
 };
 
+// DETECT: minimum and maximum allowed, then 8 reserved zero bytes.
 struct DetectRange {
     std::uint16_t minAllowed = 0, maxAllowed = 0;
     bool operator==(const DetectRange&) const = default;
