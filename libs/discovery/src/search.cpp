@@ -88,13 +88,15 @@ bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
     };
 
     const milliseconds wait(std::max(waitMs, 0));
-    // Sent at the start, after a quarter and after half of the wait: a
-    // lost request or answer gets two more chances.
-    const steady_clock::time_point sends[] = {start, start + wait / 4, start + wait / 2};
-    const steady_clock::time_point ends[] = {sends[1], sends[2], start + wait};
-    for (int i = 0; i < 3; ++i) {
+    // Sent at the start and every tenth of the wait until its half: on a
+    // lossy LAN (30 % of datagrams lost) a device is then missed about once
+    // in a thousand searches instead of once in forty, and the second half
+    // of the wait still leaves late answers time to arrive.
+    constexpr int kSends = 6;
+    for (int i = 0; i < kSends; ++i) {
         exchange.send(request, port);
-        exchange.receiveUntil(ends[i], handler);
+        const auto until = i + 1 < kSends ? start + wait * (i + 1) / 10 : start + wait;
+        exchange.receiveUntil(until, handler);
     }
     return true;
 }
