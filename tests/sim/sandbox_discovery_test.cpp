@@ -160,12 +160,13 @@ TEST_F(DiscoveryTest, ModifyMovesTheDeviceAndItsListeners) {
     auto count = newData.call(wire::Command::GetChannelCount);
     ASSERT_TRUE(count);
     EXPECT_EQ(count->header.status, wire::Status::Done);
+    // The listeners are shared, so the old address and the old port may
+    // accept and then reset at once; the reset can even beat the connect's
+    // completion. Either way nobody is home.
     TcpProbe oldAddress;
-    ASSERT_TRUE(oldAddress.connect("192.168.1.10", 3001));  // the listener is shared...
-    EXPECT_TRUE(oldAddress.closedByPeer());                  // ...but nobody is home
+    EXPECT_TRUE(!oldAddress.connect("192.168.1.10", 3001) || oldAddress.closedByPeer());
     TcpProbe oldPort;
-    ASSERT_TRUE(oldPort.connect("192.168.1.50", 8000));
-    EXPECT_TRUE(oldPort.closedByPeer());
+    EXPECT_TRUE(!oldPort.connect("192.168.1.50", 8000) || oldPort.closedByPeer());
     EXPECT_EQ(sim_->countLog("MODIFY answered"), 2);
 }
 
