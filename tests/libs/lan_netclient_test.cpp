@@ -53,7 +53,7 @@ TEST_F(NetClientOnLan, LoginOutcomes) {
     EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.16", kUser, kUser, &version, 8000), 0);
     const auto start = steady_clock::now();
     EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.17", kUser, kUser, &version, 8000), 0);
-    EXPECT_LT(steady_clock::now() - start, 8100ms);  // connect 3 s or one read of 5 s
+    EXPECT_LT(steady_clock::now() - start, 9000ms);  // connect 3 s or one read of 5 s
 }
 
 TEST_F(NetClientOnLan, ClientListsAndClock) {

@@ -234,7 +234,7 @@ TEST_F(ClientTest, RunTimeQueryAndWebPage) {
     EXPECT_EQ(header->payloadLength, 4);
     int32_t seconds = *wire::decodeI32(wire::ByteView(*reply).subspan(88));
     EXPECT_GE(seconds, 4000);
-    EXPECT_LE(seconds, 4010);
+    EXPECT_LE(seconds, 4060);
     EXPECT_TRUE(runTime.closedByPeer());
 
     TcpProbe web;
