@@ -24,16 +24,6 @@ namespace {
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kUser = "246135";
 
-int waitForRomEnd(milliseconds limit) {
-    const auto giveUp = steady_clock::now() + limit;
-    int state = TELAV_ClientRomUpgradeState();
-    while (state == TELAV_ROM_RUNNING && steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(5ms);
-        state = TELAV_ClientRomUpgradeState();
-    }
-    return state;
-}
-
 class NetClientConcurrency : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0); }
@@ -97,7 +87,7 @@ TEST_F(NetClientConcurrency, CommandsAndUpgradesFromManyThreads) {
         EXPECT_EQ(TELAV_ClientItmUpgradeResult(handles[static_cast<std::size_t>(i)]), 0) << i;
         ::close(events[static_cast<std::size_t>(i)]);
     }
-    EXPECT_EQ(waitForRomEnd(15s), TELAV_ROM_DONE);
+    EXPECT_EQ(waitForRomEnd(15s, 5ms), TELAV_ROM_DONE);
     for (const auto& target : targets) EXPECT_EQ(target->upgradesCompleted(), 1);
 }
 

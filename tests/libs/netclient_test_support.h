@@ -1,5 +1,5 @@
-// Shared helpers of the network client tests: firmware files on disk and
-// waiting for an eventfd.
+// Shared helpers of the network client tests: firmware files on disk,
+// waiting for an eventfd and for the end of a ROM upgrade.
 #pragma once
 
 #include <poll.h>
@@ -10,10 +10,24 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "netclient.h"
 #include "vistrek/wire/firmware.h"
 
 namespace vistrek::testing {
+
+// Polls the ROM state until it leaves "running" or the limit passes.
+inline int waitForRomEnd(std::chrono::milliseconds limit,
+                         std::chrono::milliseconds poll = std::chrono::milliseconds(20)) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    int state = TELAV_ClientRomUpgradeState();
+    while (state == TELAV_ROM_RUNNING && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(poll);
+        state = TELAV_ClientRomUpgradeState();
+    }
+    return state;
+}
 
 class FirmwareFiles {
 public:

@@ -21,16 +21,6 @@ namespace {
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kUser = "246135";
 
-int waitForRomEnd(milliseconds limit) {
-    const auto giveUp = steady_clock::now() + limit;
-    int state = TELAV_ClientRomUpgradeState();
-    while (state == TELAV_ROM_RUNNING && steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(20ms);
-        state = TELAV_ClientRomUpgradeState();
-    }
-    return state;
-}
-
 enum class RomFile { Good, Missing, CrcBroken, ItmInstead, Truncated };
 
 struct RomCase {
