@@ -97,7 +97,6 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     tableView_ = res::Control<QTableView>(*this, 1000);
     statusLabel_ = res::Control<QLabel>(*this, 1016);
     clockLabel_ = res::Control<QLabel>(*this, 1018);
-    remoteParamControl_ = res::FindControl(*this, 1098);
     ConnectControls();
     OnInitDialog();
 }
@@ -125,7 +124,6 @@ void MainDialog::ConnectControls()
             [this] { OnTableRightClick(); });
     connect(tableView_, &QTableView::doubleClicked, this, [this] { OnTableDoubleClick(); });
     connect(&clockTimer_, &QTimer::timeout, this, [this] { OnTimer(kClockTimer); });
-    connect(&progressTimer_, &QTimer::timeout, this, [this] { OnTimer(kProgressTimer); });
     // The window manager's own menu cannot take entries here, so the system
     // menu opens from the window background and from Alt+Space.
     auto* systemMenuKey = new QShortcut(QKeySequence(QStringLiteral("Alt+Space")), this);

@@ -128,8 +128,6 @@ private:
 
     DeviceTableModel deviceTable_;
     QString statusText_;
-    QWidget* remoteParamControl_ = nullptr;
-    int upgradeInProgress_ = 0;
     ClockReading clock_{};
     bool selectAllChecked_ = false;
     bool exiting_ = false;
@@ -140,7 +138,6 @@ private:
     QLabel* clockLabel_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     QTimer clockTimer_;
-    QTimer progressTimer_;
     QElapsedTimer lastTableRepaint_;
     bool destroyed_ = false;
 };

@@ -25,7 +25,6 @@ mac=00:56:54:20:00:06 ip=192.168.1.15 name="Old list" type=server channels=2 cli
 mac=00:56:54:20:00:07 ip=192.168.1.16 name="Garbage" type=server channels=1 garbage
 mac=00:56:54:20:00:08 ip=192.168.1.17 name="Silent" type=server channels=1 silent
 )";
-constexpr const char* kUser = "246135";
 
 class NetClientOnLan : public SimulatorLan {
 protected:

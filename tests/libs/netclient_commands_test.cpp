@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "netclient.h"
+#include "netclient_test_support.h"
 #include "scripted_tcp_device.h"
 
 using namespace vistrek;
@@ -15,14 +16,8 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr const char* kLoopback = "127.0.0.1";
-constexpr const char* kUser = "246135";
-
-class NetClientCommands : public ::testing::Test {
+class NetClientCommands : public ClientLibraryTest {
 protected:
-    void SetUp() override { ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0); }
-    void TearDown() override { TELAV_ClientExit(); }
-
     ScriptedTcpDevice device;
     uint16_t port() { return device.port(); }
 };

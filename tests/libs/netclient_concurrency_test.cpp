@@ -21,13 +21,8 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr const char* kLoopback = "127.0.0.1";
-constexpr const char* kUser = "246135";
-
-class NetClientConcurrency : public ::testing::Test {
+class NetClientConcurrency : public ClientLibraryTest {
 protected:
-    void SetUp() override { ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0); }
-    void TearDown() override { TELAV_ClientExit(); }
     FirmwareFiles files;
 };
 

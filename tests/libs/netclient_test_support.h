@@ -6,6 +6,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,16 @@
 #include "vistrek/wire/firmware.h"
 
 namespace vistrek::testing {
+
+inline constexpr const char* kLoopback = "127.0.0.1";
+inline constexpr const char* kUser = "246135";  // the default account, user and password
+
+// The client library brought up for one test and released after it.
+class ClientLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0); }
+    void TearDown() override { TELAV_ClientExit(); }
+};
 
 // Polls the ROM state until it leaves "running" or the limit passes.
 inline int waitForRomEnd(std::chrono::milliseconds limit,

@@ -18,8 +18,6 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr const char* kLoopback = "127.0.0.1";
-constexpr const char* kUser = "246135";
 
 enum class RomFile { Good, Missing, CrcBroken, ItmInstead, Truncated };
 

@@ -5,20 +5,21 @@
 #include <atomic>
 #include <string>
 
+#include "netclient.h"
 #include "vistrek/wire/firmware.h"
 
 namespace vistrek::netclient {
 
-// Same numbers as the ROM states and the ITM results.
+// The ROM states double as the ITM results: one set of numbers.
 enum UpgradeCode {
-    kUpgradeDone = 0,
-    kUpgradeOpenFailed = -1,
-    kUpgradeReadFailed = -2,
-    kUpgradeBadAddress = -3,
-    kUpgradeLinkFailed = -4,
-    kUpgradeSendFailed = -5,
-    kUpgradeLoginRefused = -6,
-    kUpgradeRefused = -7,
+    kUpgradeDone = TELAV_ROM_DONE,
+    kUpgradeOpenFailed = TELAV_ROM_OPEN_FAILED,
+    kUpgradeReadFailed = TELAV_ROM_READ_FAILED,
+    kUpgradeBadAddress = TELAV_ROM_BAD_ADDRESS,
+    kUpgradeLinkFailed = TELAV_ROM_LINK_FAILED,
+    kUpgradeSendFailed = TELAV_ROM_SEND_FAILED,
+    kUpgradeLoginRefused = TELAV_ROM_LOGIN_REFUSED,
+    kUpgradeRefused = TELAV_ROM_START_FAILED,
 };
 
 struct UpgradeTarget {
