@@ -30,10 +30,10 @@ class NetClientOnLan : public SimulatorLan {
 protected:
     void SetUp() override {
         SimulatorLan::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_NE(VISTREK_Init(), 0);
         ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
-        startSimulator(kFleet, "192.168.1.10", 8000);
+        startSimulator(kFleet);
     }
     void TearDown() override {
         TELAV_ClientExit();

@@ -1,31 +1,33 @@
-// Runs library calls against vistrek-devsim inside a private LAN sandbox
-// that scripts/lan builds for this test process alone. The whole process
-// moves into its PC namespace before any socket opens, so no packet can reach
-// a real network; without root, the script or the simulator the tests skip.
+// Library calls against vistrek-devsim in the LAN sandbox. The test process
+// runs on its PC side (scripts/test, or scripts/lan pc ctest ...), so no
+// packet can reach a real network; the simulator runs on the device side
+// through the shared harness (tests/support/SimulatorProcess.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "SandboxGuard.h"
+#include "SimulatorProcess.h"
 
 namespace vistrek::testing {
 
 class SimulatorLan : public ::testing::Test {
 protected:
-    static void SetUpTestSuite();
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override { VISTREK_NEED_SANDBOX(); }
+    void TearDown() override { sim_.reset(); }
 
-    // Starts the simulator with this fleet text; returns once it answers TCP
-    // on readyIp:readyPort.
-    void startSimulator(const std::string& fleet, const std::string& readyIp, int readyPort);
-    void stopSimulator();
-    static std::string deviceNamespace();
+    // Starts the simulator with this fleet text; returns once every socket is bound.
+    void startSimulator(const std::string& fleet) {
+        sim_ = std::make_unique<test::SimulatorProcess>(fleet,
+                                                        std::vector<std::string>{"--seed", "7"});
+    }
+    test::SimulatorProcess& sim() { return *sim_; }
 
 private:
-    static inline std::string skipReason_;
-    int simulatorPid_ = -1;
-    std::string workDir_;
+    std::unique_ptr<test::SimulatorProcess> sim_;
 };
 
 }  // namespace vistrek::testing

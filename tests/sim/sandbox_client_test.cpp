@@ -28,7 +28,7 @@ class ClientTest : public SandboxTest {
 protected:
     void SetUp() override {
         SandboxTest::SetUp();
-        if (!IsSkipped()) startSimulator(kFleet);
+        if (!IsSkipped() && !HasFatalFailure()) startSimulator(kFleet);
     }
 
     // A connection that has logged in with the default credentials.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "SandboxGuard.h"
 #include "SimulatorProcess.h"
 #include "lan_probe.h"
 #include "vistrek/wire/discovery_messages.h"
@@ -15,7 +16,7 @@ namespace vistrek::test {
 class SandboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!SimulatorProcess::sandboxAvailable()) GTEST_SKIP() << SimulatorProcess::kSkipReason;
+        VISTREK_NEED_SANDBOX();
     }
 
     void startSimulator(const std::string& fleet) {

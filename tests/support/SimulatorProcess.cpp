@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,11 @@ bool SimulatorProcess::sandboxAvailable() {
            std::filesystem::exists("/run/netns/" + deviceNamespace());
 }
 
+bool SimulatorProcess::sandboxRequired() {
+    const char* value = std::getenv("VISTREK_REQUIRE_SANDBOX");
+    return value != nullptr && std::string(value) == "1";
+}
+
 SimulatorProcess::SimulatorProcess(const std::string& fleetText, std::vector<std::string> extraArgs,
                                    std::chrono::milliseconds readyTimeout) {
     char pattern[] = "/tmp/vistrek-sim-XXXXXX";
@@ -95,6 +101,10 @@ void SimulatorProcess::start(const std::vector<std::string>& arguments,
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        // `ip netns exec` execs the simulator in this same process, which
+        // keeps the signal: a crashed test leaves no simulator behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1) _exit(127);  // the parent died before prctl
         dup2(out[1], STDOUT_FILENO);
         int error = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (error >= 0) dup2(error, STDERR_FILENO);
@@ -155,9 +165,14 @@ int SimulatorProcess::countLog(const std::string& needle) const {
 
 bool SimulatorProcess::waitForLog(const std::string& needle,
                                   std::chrono::milliseconds timeout) const {
+    return waitForLogCount(needle, 1, timeout);
+}
+
+bool SimulatorProcess::waitForLogCount(const std::string& needle, int count,
+                                       std::chrono::milliseconds timeout) const {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        if (countLog(needle) > 0) return true;
+        if (countLog(needle) >= count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

@@ -1,8 +1,9 @@
 // Runs vistrek-devsim on the device side of the LAN sandbox for one test.
 //
+//   scripts/test                                  (a private sandbox for the run)
 //   scripts/lan up; scripts/lan pc ctest ...      (tests run inside vt-pc)
 //
-//   if (!SimulatorProcess::sandboxAvailable()) GTEST_SKIP() << SimulatorProcess::kSkipReason;
+//   VISTREK_NEED_SANDBOX();                       (SandboxGuard.h, in SetUp)
 //   SimulatorProcess sim("mac=00:56:54:00:00:01 ip=192.168.1.10 name=cam\n");
 //   ... talk to 192.168.1.10 ...
 //   EXPECT_TRUE(sim.waitForLog("192.168.1.10 udp:47800 SEARCH answered"));
@@ -12,7 +13,9 @@
 // --log ...` and returns once the simulator says it is ready (every socket
 // bound); it throws std::runtime_error with the simulator's error output
 // otherwise. The destructor stops the simulator (SIGTERM, then SIGKILL) and
-// removes the folder. The binary is the one built with the tests, or
+// removes the folder. Should the test process die first, the kernel kills
+// the simulator with it (parent-death signal), so no orphan keeps the
+// sandbox's ports. The binary is the one built with the tests, or
 // $VISTREK_DEVSIM when set; the device namespace is vt-dev, or
 // $VISTREK_LAN_DEV_NS when set (scripts/lan reads the same variable).
 //
@@ -38,6 +41,9 @@ public:
     // True inside the sandbox's PC side (vt-pc0 is present) with the device
     // namespace present.
     static bool sandboxAvailable();
+    // True when VISTREK_REQUIRE_SANDBOX=1 (scripts/test, CI): a missing
+    // sandbox is then a failure, not a reason to skip.
+    static bool sandboxRequired();
 
     explicit SimulatorProcess(const std::string& fleetText, std::vector<std::string> extraArgs = {},
                               std::chrono::milliseconds readyTimeout = std::chrono::seconds(10));
@@ -53,6 +59,9 @@ public:
     // Waits until some log line contains `needle`.
     bool waitForLog(const std::string& needle,
                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Waits until at least `count` log lines contain `needle`.
+    bool waitForLogCount(const std::string& needle, int count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     pid_t pid() const { return pid_; }
     // Stops the simulator now (SIGTERM, SIGKILL after a second); the
