@@ -4,18 +4,15 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
-#include <cstring>
 
 #include "AboutDialog.h"
 #include "ClockText.h"
-#include "DeviceRecordText.h"
 #include "DialogBuilder.h"
 #include "LanConfigCommands.h"
 #include "Prompts.h"
@@ -30,9 +27,6 @@ MainDialog* mainDialog = nullptr;
 
 namespace {
 
-// Repainting the table after every found device costs time that grows with the
-// table; rows still appear while a search runs if repaints come this often.
-constexpr int kTableRepaintIntervalMs = 40;
 constexpr unsigned kClientNotifyMessage = 1025;
 // Horizontal dialog base unit of the resource font the column widths were made for.
 constexpr double kResourceFontBaseX = 6.0;
@@ -43,50 +37,56 @@ struct ControlText {
 };
 
 // English texts over the Chinese resource texts, in the order they are set.
-// "全选" (1120) keeps its resource text.
+// "全选" (select all) keeps its resource text.
 constexpr ControlText kEnglishTexts[] = {
-    {1012, "Open WEB"},     {1003, "BatchRestart"}, {1005, "BatchReset"},
-    {1011, "BatchUpgrade"}, {1020, "Syn Time"},     {1006, "Version Info"},
-    {1007, "Dead Point"},   {1100, "Run Time"},     {1002, "Modify"},
-    {1028, "Check users"},  {1030, "Remote set"},   {1001, "Search"},
-    {1017, "OUT"},          {1019, "Systemtime"},   {1016, "Status:"},
+    {kOpenWebCommand, "Open WEB"},        {kBatchRestartCommand, "BatchRestart"},
+    {kBatchResetCommand, "BatchReset"},   {kBatchUpgradeCommand, "BatchUpgrade"},
+    {kSyncTimeCommand, "Syn Time"},       {kVersionInfoCommand, "Version Info"},
+    {kDeadPointCommand, "Dead Point"},    {kRunTimeCommand, "Run Time"},
+    {kModifyCommand, "Modify"},           {kCheckUsersCommand, "Check users"},
+    {kRemoteSetCommand, "Remote set"},    {kSearchCommand, "Search"},
+    {kExitCommand, "OUT"},                {kClockCaptionControl, "Systemtime"},
+    {kStatusControl, "Status:"},
 };
 
 // The table menu's texts, replaced by command id in this order.
 constexpr ControlText kTableMenuTexts[] = {
-    {1001, "Search dev"},    {1002, "Modify param"}, {1012, "Open Web"},
-    {1030, "Remote Set"},    {1020, "Synchron time"}, {1028, "Check users"},
-    {1006, "Show version"},  {1017, "Exit"},
+    {kSearchCommand, "Search dev"},       {kModifyCommand, "Modify param"},
+    {kOpenWebCommand, "Open Web"},        {kRemoteSetCommand, "Remote Set"},
+    {kSyncTimeCommand, "Synchron time"},  {kCheckUsersCommand, "Check users"},
+    {kVersionInfoCommand, "Show version"}, {kExitCommand, "Exit"},
 };
 
 }  // namespace
 
 const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
-    {kSearch, &MainDialog::OnSearch},
-    {kModify, &MainDialog::OnModify},
-    {kBatchRestart, &MainDialog::OnBatchRestart},
-    {kBatchReset, &MainDialog::OnBatchReset},
-    {kVersionInfo, &MainDialog::OnVersionInfo},
-    {kBatchUpgrade, &MainDialog::OnBatchUpgrade},
-    {kExit, &MainDialog::OnExit},
-    {kOpenWeb, &MainDialog::OnOpenWeb},
-    {kMacTool, &MainDialog::OnMacTool},
-    {kSyncTime, &MainDialog::OnSyncTime},
-    {kCheckUsers, &MainDialog::OnCheckUsers},
-    {kRemoteSet, &MainDialog::OnRemoteSet},
-    {kRunTime, &MainDialog::OnRunTime},
-    {kDeadPoint, &MainDialog::OnDeadPoint},
-    {kSelectAll, &MainDialog::OnSelectAll},
+    {kSearchCommand, &MainDialog::OnSearch},
+    {kModifyCommand, &MainDialog::OnModify},
+    {kBatchRestartCommand, &MainDialog::OnBatchRestart},
+    {kBatchResetCommand, &MainDialog::OnBatchReset},
+    {kVersionInfoCommand, &MainDialog::OnVersionInfo},
+    {kBatchUpgradeCommand, &MainDialog::OnBatchUpgrade},
+    {kExitCommand, &MainDialog::OnExit},
+    {kOpenWebCommand, &MainDialog::OnOpenWeb},
+    {kMacToolCommand, &MainDialog::OnMacTool},
+    {kSyncTimeCommand, &MainDialog::OnSyncTime},
+    {kCheckUsersCommand, &MainDialog::OnCheckUsers},
+    {kRemoteSetCommand, &MainDialog::OnRemoteSet},
+    {kRunTimeCommand, &MainDialog::OnRunTime},
+    {kDeadPointCommand, &MainDialog::OnDeadPoint},
+    {kSelectAllCommand, &MainDialog::OnSelectAll},
 };
 
 MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
-                       std::string upgradeLogPath, QWidget* parent)
+                       std::string upgradeLogPath, Clock& clock, QWidget* parent)
     : QDialog(parent),
       discovery_(discovery),
       netClient_(netClient),
       prompts_(prompts),
       upgradeLogPath_(std::move(upgradeLogPath)),
-      icon_(res::LoadIcon(res::kMainIcon))
+      icon_(res::LoadIcon(res::kMainIcon)),
+      clockSource_(clock),
+      search_(discovery, prompts, deviceTable_, *this)
 {
     mainDialog = this;
     // A caption, a system menu and a minimise box; no maximise box, no sizing.
@@ -94,9 +94,9 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     res::BuildDialog(*res::FindDialog(res::kMainDialog), *this);
-    tableView_ = res::Control<QTableView>(*this, 1000);
-    statusLabel_ = res::Control<QLabel>(*this, 1016);
-    clockLabel_ = res::Control<QLabel>(*this, 1018);
+    tableView_ = res::Control<QTableView>(*this, kDeviceTableControl);
+    statusLabel_ = res::Control<QLabel>(*this, kStatusControl);
+    clockLabel_ = res::Control<QLabel>(*this, kClockControl);
     ConnectControls();
     OnInitDialog();
 }
@@ -154,7 +154,7 @@ void MainDialog::OnInitDialog()
     CreateEmptyLog(upgradeLogPath_);
     SetEnglishTexts();
 
-    res::FindControl(*this, 1017)->setFocus(Qt::OtherFocusReason);
+    res::FindControl(*this, kExitCommand)->setFocus(Qt::OtherFocusReason);
 }
 
 void MainDialog::DoDataExchange() { statusLabel_->setText(statusText_); }
@@ -175,14 +175,14 @@ void MainDialog::BuildSystemMenu()
     if (!about.isEmpty()) {
         systemMenu_->addSeparator();
         QAction* entry = systemMenu_->addAction(about);
-        entry->setData(int(kAbout));
-        connect(entry, &QAction::triggered, this, [this] { OnSysCommand(kAbout); });
+        entry->setData(int(kAboutCommand));
+        connect(entry, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
     }
 }
 
 void MainDialog::OnSysCommand(int command)
 {
-    if ((command & ~0xF) == kAbout) {
+    if ((command & ~0xF) == kAboutCommand) {
         AboutDialog about(this);
         prompts_.RunDialog(about);
     }
@@ -206,7 +206,7 @@ void MainDialog::Dispatch(int command)
 void MainDialog::OnTimer(int timerId)
 {
     if (timerId == kClockTimer) {
-        clock_ = MakeClockReading(QDateTime::currentDateTime());
+        clock_ = MakeClockReading(clockSource_.LocalTime());
         clockLabel_->setText(FormatClock(clock_));
     }
 }
@@ -273,7 +273,7 @@ CommandContext MainDialog::Context()
 
 void MainDialog::EnableUpgradeButtons(bool enable)
 {
-    for (int id : {1011, 1017, 1001})
+    for (int id : {kBatchUpgradeCommand, kExitCommand, kSearchCommand})
         res::FindControl(*this, id)->setEnabled(enable);
 }
 
@@ -283,78 +283,14 @@ void MainDialog::ClearDeviceTable()
     selectAllChecked_ = false;
 }
 
-void MainDialog::RepaintTableCoalesced(bool force)
-{
-    if (!force && lastTableRepaint_.isValid() &&
-        lastTableRepaint_.elapsed() < kTableRepaintIntervalMs)
-        return;
-    tableView_->viewport()->repaint();
-    lastTableRepaint_.start();
-}
-
 void MainDialog::OnSearch()
 {
     SetStatus(QStringLiteral("Status:searching device..."));
     EnableUpgradeButtons(false);
     ClearDeviceTable();
-    // The searches hold this thread for seconds: show the empty table, the
-    // status and the locked buttons now, not afterwards.
-    repaint();
-    lastTableRepaint_.start();
-    if (!discovery_.Searchcam(2000, &vistrek::OnDeviceFound, 0))
-        prompts_.ShowMessage(this, QStringLiteral("VISTREK_Searchcam failed!"),
-                             Prompts::Buttons::Ok, Prompts::Icon::Warning);
-    if (!discovery_.SearchcamOld(1000, &vistrek::OnDeviceFound, 0))
-        prompts_.ShowMessage(this, QStringLiteral("VISTREK_Searchcam_old failed!"),
-                             Prompts::Buttons::Ok, Prompts::Icon::Warning);
-    RepaintTableCoalesced(true);
+    search_.Run();
     SetStatus(QStringLiteral("Status:search done!"));
     EnableUpgradeButtons(true);
-}
-
-void MainDialog::OnDeviceFound(int deviceType, const char* serverName, const char* ip,
-                               const uint8_t* mac, int webPort, int dataPort, const char* netmask,
-                               const char* gateway, const char* multicastIp, const char* dns,
-                               int multicastPort, int channelCount)
-{
-    // The record is filled first so the row shows exactly what it keeps:
-    // texts longer than their fields are cut, never overflow.
-    auto record = std::make_unique<DeviceRecord>();
-    std::memcpy(record->mac, mac, sizeof record->mac);
-    CopyText(record->serverName,
-             CutUtf8(QByteArray(serverName ? serverName : ""), sizeof record->serverName - 1)
-                 .constData());
-    CopyText(record->ip, ip);
-    CopyText(record->netmask, netmask);
-    CopyText(record->gateway, gateway);
-    CopyText(record->multicastIp, multicastIp);
-    CopyText(record->dns, dns);
-    record->webPort = uint16_t(webPort);
-    record->dataPort = uint16_t(dataPort);
-    record->multicastPort = uint16_t(multicastPort);
-    record->channelCount = channelCount;
-    record->deviceType = deviceType;
-
-    const int row = deviceTable_.InsertRow(QByteArray(record->ip));
-    deviceTable_.SetCell(row, DeviceTableModel::kTypeColumn, DeviceTypeText(deviceType));
-    deviceTable_.SetCell(row, DeviceTableModel::kNameColumn, QString::fromUtf8(record->serverName));
-    deviceTable_.SetCell(row, DeviceTableModel::kMacColumn, FormatMac(record->mac));
-    deviceTable_.SetCell(row, DeviceTableModel::kWebPortColumn, QString::number(record->webPort));
-    deviceTable_.SetCell(row, DeviceTableModel::kDataPortColumn, QString::number(record->dataPort));
-    deviceTable_.SetCell(row, DeviceTableModel::kChannelColumn, QString::number(channelCount));
-    deviceTable_.AttachRecord(row, std::move(record));
-    RepaintTableCoalesced(false);
-}
-
-int OnDeviceFound(int deviceType, const char* serverName, const char* ip, const uint8_t* mac,
-                  int webPort, int dataPort, const char* netmask, const char* gateway,
-                  const char* multicastIp, const char* dns, int multicastPort, int channelCount)
-{
-    // An answer without an address or MAC could not be told apart or reached.
-    if (mainDialog && ip && mac)
-        mainDialog->OnDeviceFound(deviceType, serverName, ip, mac, webPort, dataPort, netmask,
-                                  gateway, multicastIp, dns, multicastPort, channelCount);
-    return 1;
 }
 
 void MainDialog::OnSelectAll()

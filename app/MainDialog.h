@@ -4,15 +4,17 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <QTimer>
 #include <memory>
 #include <string>
 
+#include "Clock.h"
 #include "CommandContext.h"
+#include "ControlIds.h"
 #include "DeviceLibraries.h"
+#include "DeviceSearch.h"
 #include "DeviceTableModel.h"
 
 class QLabel;
@@ -26,29 +28,11 @@ class Prompts;
 class MainDialog : public QDialog {
     Q_OBJECT
 public:
-    // Command identifiers of the window's controls and of the table's menu.
-    enum Command : int {
-        kSearch = 1001,
-        kModify = 1002,
-        kBatchRestart = 1003,
-        kBatchReset = 1005,
-        kVersionInfo = 1006,
-        kDeadPoint = 1007,
-        kBatchUpgrade = 1011,
-        kOpenWeb = 1012,
-        kMacTool = 1013,
-        kExit = 1017,
-        kSyncTime = 1020,
-        kCheckUsers = 1028,
-        kRemoteSet = 1030,
-        kRunTime = 1100,
-        kSelectAll = 1120,
-        kAbout = 16,  // system-menu entry
-    };
     enum TimerId { kClockTimer = 1, kProgressTimer = 5 };
 
     MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
-               std::string upgradeLogPath, QWidget* parent = nullptr);
+               std::string upgradeLogPath, Clock& clock = SystemClock::Instance(),
+               QWidget* parent = nullptr);
     ~MainDialog() override;
 
     // Runs the handler of a command id; unknown ids are ignored.
@@ -56,19 +40,13 @@ public:
     void OnSysCommand(int command);
     void OnTimer(int timerId);
 
-    // Called by the discovery library for every device answer, on this thread.
-    void OnDeviceFound(int deviceType, const char* serverName, const char* ip, const uint8_t* mac,
-                       int webPort, int dataPort, const char* netmask, const char* gateway,
-                       const char* multicastIp, const char* dns, int multicastPort,
-                       int channelCount);
-
     void ClearDeviceTable();
     void EnableUpgradeButtons(bool enable);
 
     DeviceTableModel& Table() { return deviceTable_; }
     QTableView& TableView() { return *tableView_; }
     const QString& StatusText() const { return statusText_; }
-    const ClockReading& Clock() const { return clock_; }
+    const ClockReading& CurrentClock() const { return clock_; }
     bool SelectAllChecked() const { return selectAllChecked_; }
     bool Exiting() const { return exiting_; }
     QMenu& SystemMenu() { return *systemMenu_; }
@@ -98,7 +76,6 @@ private:
     void BuildSystemMenu();
     void ConnectControls();
     void OnDestroy();
-    void RepaintTableCoalesced(bool force);
     void SetStatus(const QString& text);
     void FocusTable();
     CommandContext Context();
@@ -138,16 +115,12 @@ private:
     QLabel* clockLabel_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     QTimer clockTimer_;
-    QElapsedTimer lastTableRepaint_;
+    Clock& clockSource_;
+    DeviceSearch search_;
     bool destroyed_ = false;
 };
 
 // The one main window of the process, set by its constructor.
 extern MainDialog* mainDialog;
-
-// The discovery callback handed to both searches.
-int OnDeviceFound(int deviceType, const char* serverName, const char* ip, const uint8_t* mac,
-                  int webPort, int dataPort, const char* netmask, const char* gateway,
-                  const char* multicastIp, const char* dns, int multicastPort, int channelCount);
 
 }  // namespace vistrek

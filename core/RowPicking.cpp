@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 
 #include "CommandContext.h"
+#include "ControlIds.h"
 #include "DeviceTableModel.h"
 #include "Prompts.h"
 
@@ -47,17 +48,17 @@ std::vector<int> CheckedRows(const DeviceTableModel& table)
 }
 
 const PickRule kPickRules[] = {
-    {1002, PickWay::kTargetRow, "Please select device to modify!"},
-    {1006, PickWay::kTargetRow, "Please select device!"},
-    {1012, PickWay::kTargetRow, "Please select device!"},
-    {1028, PickWay::kTargetRow, "Please select device!"},
-    {1030, PickWay::kTargetRow, "Please select device!"},
-    {1020, PickWay::kHighlightedOrChecked, "Please select decive to synchronization!"},
-    {1003, PickWay::kAllChecked, "Please select device to restart!"},
-    {1005, PickWay::kAllChecked, "Please select device to reset!"},
-    {1011, PickWay::kAllChecked, "Please select device to upgrade!"},
-    {1100, PickWay::kAllChecked, "Please select device!"},
-    {1007, PickWay::kFirstChecked, "Please select device to detect!"},
+    {kModifyCommand, PickWay::kTargetRow, "Please select device to modify!"},
+    {kVersionInfoCommand, PickWay::kTargetRow, "Please select device!"},
+    {kOpenWebCommand, PickWay::kTargetRow, "Please select device!"},
+    {kCheckUsersCommand, PickWay::kTargetRow, "Please select device!"},
+    {kRemoteSetCommand, PickWay::kTargetRow, "Please select device!"},
+    {kSyncTimeCommand, PickWay::kHighlightedOrChecked, "Please select decive to synchronization!"},
+    {kBatchRestartCommand, PickWay::kAllChecked, "Please select device to restart!"},
+    {kBatchResetCommand, PickWay::kAllChecked, "Please select device to reset!"},
+    {kBatchUpgradeCommand, PickWay::kAllChecked, "Please select device to upgrade!"},
+    {kRunTimeCommand, PickWay::kAllChecked, "Please select device!"},
+    {kDeadPointCommand, PickWay::kFirstChecked, "Please select device to detect!"},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "LanConfigCommands.h"
 
 #include "CommandContext.h"
+#include "ControlIds.h"
 #include "DeviceLibraries.h"
 #include "DeviceTableModel.h"
 #include "NetParamDialog.h"
@@ -10,10 +11,6 @@
 
 namespace vistrek {
 namespace {
-
-constexpr int kModifyCommand = 1002;
-constexpr int kRestartCommand = 1003;
-constexpr int kResetCommand = 1005;
 
 // The account and the factory identity a reset uses.
 constexpr char kDefaultAccount[] = "246135";
@@ -60,7 +57,7 @@ void ModifyDevice(CommandContext& context)
 
 void BatchRestart(CommandContext& context)
 {
-    const std::vector<int> rows = PickRowsForCommand(context, kRestartCommand);
+    const std::vector<int> rows = PickRowsForCommand(context, kBatchRestartCommand);
     if (rows.empty() || !Confirm(context, "Are you sure to restart this device?"))
         return;
     int failed = 0;
@@ -76,7 +73,7 @@ void BatchRestart(CommandContext& context)
 
 void BatchReset(CommandContext& context)
 {
-    const std::vector<int> rows = PickRowsForCommand(context, kResetCommand);
+    const std::vector<int> rows = PickRowsForCommand(context, kBatchResetCommand);
     if (rows.empty())
         return;
     ResetModeDialog modeDialog(context.owner);

@@ -4,26 +4,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 
 namespace vistrek {
-namespace {
-constexpr int kPlainRadio = 1121;
-constexpr int kDeepRadio = 1122;
-constexpr int kNote = 1123;
-}  // namespace
-
 ResetModeDialog::ResetModeDialog(QWidget* parent) : QDialog(parent)
 {
     res::BuildDialog(*res::FindDialog(res::kResetModeDialog), *this);
-    res::Control<QRadioButton>(*this, kPlainRadio)->setChecked(mode == 0);
-    res::Control<QRadioButton>(*this, kDeepRadio)->setChecked(mode == 1);
-    for (int id : {kPlainRadio, kDeepRadio})
+    res::Control<QRadioButton>(*this, kResetPlainRadio)->setChecked(mode == 0);
+    res::Control<QRadioButton>(*this, kResetDeepRadio)->setChecked(mode == 1);
+    for (int id : {kResetPlainRadio, kResetDeepRadio})
         connect(res::Control<QRadioButton>(*this, id), &QRadioButton::clicked, this,
                 &ResetModeDialog::OnModeClicked);
-    connect(res::Control<QPushButton>(*this, 1), &QPushButton::clicked, this,
+    connect(res::Control<QPushButton>(*this, kOkButton), &QPushButton::clicked, this,
             &ResetModeDialog::accept);
-    connect(res::Control<QPushButton>(*this, 2), &QPushButton::clicked, this, &QDialog::reject);
+    connect(res::Control<QPushButton>(*this, kCancelButton), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString ResetModeDialog::NoteFor(int mode)
@@ -34,9 +29,9 @@ QString ResetModeDialog::NoteFor(int mode)
 
 int ResetModeDialog::CheckedRadio() const
 {
-    if (res::Control<QRadioButton>(*this, kPlainRadio)->isChecked())
+    if (res::Control<QRadioButton>(*this, kResetPlainRadio)->isChecked())
         return 0;
-    if (res::Control<QRadioButton>(*this, kDeepRadio)->isChecked())
+    if (res::Control<QRadioButton>(*this, kResetDeepRadio)->isChecked())
         return 1;
     return -1;
 }
@@ -44,7 +39,7 @@ int ResetModeDialog::CheckedRadio() const
 void ResetModeDialog::OnModeClicked()
 {
     mode = CheckedRadio();
-    res::Control<QLabel>(*this, kNote)->setText(NoteFor(mode));
+    res::Control<QLabel>(*this, kResetNoteLabel)->setText(NoteFor(mode));
 }
 
 void ResetModeDialog::accept()

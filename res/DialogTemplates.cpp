@@ -1,5 +1,7 @@
 #include "Resources.h"
 
+#include "ControlIds.h"
+
 namespace vistrek::res {
 namespace {
 
@@ -8,26 +10,26 @@ using K = ControlKind;
 const DialogTemplate kMain{
     kMainDialog, "vistrek", 456, 244, "宋体", 9, true,
     {
-        {1017, K::PushButton, 397, 201, 55, 17, "退出"},
-        {1001, K::PushButton, 271, 201, 55, 17, "搜索"},
-        {1002, K::PushButton, 73, 201, 55, 17, "修改"},
-        {1003, K::PushButton, 73, 176, 55, 17, "批量重启"},
-        {1005, K::PushButton, 205, 176, 57, 17, "批量恢复"},
-        {1011, K::PushButton, 139, 176, 55, 17, "批量升级"},
-        {1012, K::PushButton, 9, 176, 54, 17, "打开网页"},
-        {1006, K::PushButton, 334, 175, 55, 17, "版本信息"},
-        {1020, K::PushButton, 271, 176, 55, 17, "同步时间"},
-        {1016, K::Static, 10, 228, 254, 12, "状态:", kVCentered},
-        {1018, K::Static, 314, 228, 82, 12, "", kCentered | kSunken},
-        {1019, K::Static, 269, 228, 44, 12, "系统时间", kCentered | kSunken},
-        {1028, K::PushButton, 139, 201, 57, 17, "查看用户"},
-        {1030, K::PushButton, 205, 201, 55, 17, "远程配置"},
-        {1098, K::HostedControl, 227, 183, 7, 6, "", kHidden},
-        {1100, K::PushButton, 9, 201, 54, 17, "运行时间"},
-        {1000, K::ListView, 9, 7, 439, 161, ""},
+        {kExitCommand, K::PushButton, 397, 201, 55, 17, "退出"},
+        {kSearchCommand, K::PushButton, 271, 201, 55, 17, "搜索"},
+        {kModifyCommand, K::PushButton, 73, 201, 55, 17, "修改"},
+        {kBatchRestartCommand, K::PushButton, 73, 176, 55, 17, "批量重启"},
+        {kBatchResetCommand, K::PushButton, 205, 176, 57, 17, "批量恢复"},
+        {kBatchUpgradeCommand, K::PushButton, 139, 176, 55, 17, "批量升级"},
+        {kOpenWebCommand, K::PushButton, 9, 176, 54, 17, "打开网页"},
+        {kVersionInfoCommand, K::PushButton, 334, 175, 55, 17, "版本信息"},
+        {kSyncTimeCommand, K::PushButton, 271, 176, 55, 17, "同步时间"},
+        {kStatusControl, K::Static, 10, 228, 254, 12, "状态:", kVCentered},
+        {kClockControl, K::Static, 314, 228, 82, 12, "", kCentered | kSunken},
+        {kClockCaptionControl, K::Static, 269, 228, 44, 12, "系统时间", kCentered | kSunken},
+        {kCheckUsersCommand, K::PushButton, 139, 201, 57, 17, "查看用户"},
+        {kRemoteSetCommand, K::PushButton, 205, 201, 55, 17, "远程配置"},
+        {kRemoteParamControl, K::HostedControl, 227, 183, 7, 6, "", kHidden},
+        {kRunTimeCommand, K::PushButton, 9, 201, 54, 17, "运行时间"},
+        {kDeviceTableControl, K::ListView, 9, 7, 439, 161, ""},
         {-1, K::HorizontalRule, 0, 224, 456, 1, "", kSunken},
-        {1007, K::PushButton, 397, 175, 52, 17, "坏点检测"},
-        {1120, K::PushButton, 334, 201, 55, 17, "全选"},
+        {kDeadPointCommand, K::PushButton, 397, 175, 52, 17, "坏点检测"},
+        {kSelectAllCommand, K::PushButton, 334, 201, 55, 17, "全选"},
     }};
 
 const DialogTemplate kAbout{
@@ -36,45 +38,45 @@ const DialogTemplate kAbout{
         {-1, K::Icon, 11, 17, 20, 20, ""},
         {-1, K::Static, 40, 10, 119, 8, "Vistrek_CN_V01.01.01.04"},
         {-1, K::Static, 40, 25, 119, 8, "2013-07-26"},
-        {1, K::PushButton, 178, 7, 50, 14, "确定", kDefaultButton | kGroupStart},
+        {kOkButton, K::PushButton, 178, 7, 50, 14, "确定", kDefaultButton | kGroupStart},
     }};
 
 const DialogTemplate kNetParam{
     kNetParamDialog, "网络参数修改", 170, 207, "宋体", 10, false,
     {
-        {1, K::PushButton, 35, 186, 34, 14, "确定", kDefaultButton},
-        {2, K::PushButton, 102, 186, 34, 14, "取消"},
-        {1021, K::Static, 14, 20, 42, 8, "服务器名称:"},
-        {1035, K::Static, 14, 35, 42, 8, "IP地址:"},
-        {1037, K::Static, 14, 52, 42, 8, "子网掩码:"},
-        {1038, K::Static, 14, 70, 42, 8, "默认网关:"},
-        {1041, K::Static, 14, 89, 42, 8, "多播地址:"},
-        {1042, K::Static, 14, 124, 51, 8, "WEB端口:"},
-        {1043, K::Static, 14, 142, 51, 8, "本地端口:"},
-        {1044, K::Static, 14, 159, 50, 8, "多播端口:"},
-        {1003, K::Edit, 66, 17, 84, 12, ""},
-        {1004, K::Edit, 66, 33, 84, 12, ""},
-        {1005, K::Edit, 66, 50, 84, 12, ""},
-        {1006, K::Edit, 66, 68, 84, 12, ""},
-        {1007, K::Edit, 66, 86, 84, 12, ""},
-        {1008, K::Edit, 66, 122, 45, 12, "", kNumber},
-        {1009, K::Edit, 66, 140, 45, 12, "", kNumber},
-        {1010, K::Edit, 66, 158, 45, 12, "", kNumber},
+        {kOkButton, K::PushButton, 35, 186, 34, 14, "确定", kDefaultButton},
+        {kCancelButton, K::PushButton, 102, 186, 34, 14, "取消"},
+        {kNetServerNameLabel, K::Static, 14, 20, 42, 8, "服务器名称:"},
+        {kNetIpLabel, K::Static, 14, 35, 42, 8, "IP地址:"},
+        {kNetMaskLabel, K::Static, 14, 52, 42, 8, "子网掩码:"},
+        {kNetGatewayLabel, K::Static, 14, 70, 42, 8, "默认网关:"},
+        {kNetMulticastLabel, K::Static, 14, 89, 42, 8, "多播地址:"},
+        {kNetWebPortLabel, K::Static, 14, 124, 51, 8, "WEB端口:"},
+        {kNetDataPortLabel, K::Static, 14, 142, 51, 8, "本地端口:"},
+        {kNetMulticastPortLabel, K::Static, 14, 159, 50, 8, "多播端口:"},
+        {kNetServerNameEdit, K::Edit, 66, 17, 84, 12, ""},
+        {kNetIpEdit, K::Edit, 66, 33, 84, 12, ""},
+        {kNetMaskEdit, K::Edit, 66, 50, 84, 12, ""},
+        {kNetGatewayEdit, K::Edit, 66, 68, 84, 12, ""},
+        {kNetMulticastEdit, K::Edit, 66, 86, 84, 12, ""},
+        {kNetWebPortEdit, K::Edit, 66, 122, 45, 12, "", kNumber},
+        {kNetDataPortEdit, K::Edit, 66, 140, 45, 12, "", kNumber},
+        {kNetMulticastPortEdit, K::Edit, 66, 158, 45, 12, "", kNumber},
         {-1, K::GroupBox, 7, 7, 156, 172, ""},
         {-1, K::Static, 14, 106, 42, 8, "DNS:"},
-        {1011, K::Edit, 66, 103, 84, 12, ""},
+        {kNetDnsEdit, K::Edit, 66, 103, 84, 12, ""},
     }};
 
 const DialogTemplate kResetMode{
     kResetModeDialog, "选择模式", 202, 105, "MS Sans Serif", 10, false,
     {
         {-1, K::GroupBox, 7, 7, 188, 91, ""},
-        {1123, K::Static, 19, 56, 168, 21,
+        {kResetNoteLabel, K::Static, 19, 56, 168, 21,
          "注意：除“设备名称”、“IP地址”外其他所有参数都将恢复到出厂值。", kTwoLines},
-        {1121, K::RadioButton, 20, 20, 77, 10, "恢复出厂设置", kGroupStart},
-        {1122, K::RadioButton, 19, 39, 77, 10, "深度恢复出厂设置"},
-        {1, K::PushButton, 81, 77, 50, 14, "确定", kDefaultButton},
-        {2, K::PushButton, 138, 77, 50, 14, "取消"},
+        {kResetPlainRadio, K::RadioButton, 20, 20, 77, 10, "恢复出厂设置", kGroupStart},
+        {kResetDeepRadio, K::RadioButton, 19, 39, 77, 10, "深度恢复出厂设置"},
+        {kOkButton, K::PushButton, 81, 77, 50, 14, "确定", kDefaultButton},
+        {kCancelButton, K::PushButton, 138, 77, 50, 14, "取消"},
     }};
 
 const DialogTemplate* const kDialogs[] = {&kMain, &kAbout, &kNetParam, &kResetMode};
@@ -101,9 +103,9 @@ std::vector<MenuItemTemplate> LoadMenu(int id)
     if (id != kTableMenu)
         return {};
     return {
-        {1001, "搜索设备"}, {1002, "修改参数"}, {0, ""},         {1012, "打开网页"},
-        {1030, "远程配置"}, {0, ""},            {1020, "同步时间"}, {1028, "查看用户"},
-        {1006, "版本信息"}, {0, ""},            {1017, "退出"},
+        {kSearchCommand, "搜索设备"}, {kModifyCommand, "修改参数"}, {0, ""},         {kOpenWebCommand, "打开网页"},
+        {kRemoteSetCommand, "远程配置"}, {0, ""},            {kSyncTimeCommand, "同步时间"}, {kCheckUsersCommand, "查看用户"},
+        {kVersionInfoCommand, "版本信息"}, {0, ""},            {kExitCommand, "退出"},
     };
 }
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
-    window.Dispatch(vistrek::MainDialog::kSearch);
+    window.Dispatch(vistrek::kSearchCommand);
     const double wallMs = double(clock.nsecsElapsed()) / 1e6;
     const int rows = window.Table().rowCount();
 

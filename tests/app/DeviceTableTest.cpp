@@ -100,9 +100,12 @@ TEST_F(DeviceTable, SearchingAgainReplacesEveryRowAndRecord)
     OpenWith(Devices(3));
     discovery.currentAnswers = {At("192.168.1.99"), At("192.168.1.98")};
     std::vector<int> rowsDuring;
-    discovery.duringSearch = [&] { rowsDuring.push_back(window->Table().rowCount()); };
-    window->Dispatch(MainDialog::kSearch);
-    EXPECT_EQ(rowsDuring, (std::vector<int>{1, 2})) << "the old rows were gone first";
+    discovery.duringSearch = [&] {
+        OnUiThread([&] { rowsDuring.push_back(window->Table().rowCount()); });
+    };
+    window->Dispatch(kSearchCommand);
+    EXPECT_EQ(rowsDuring, (std::vector<int>{1, 2}))
+        << "the old rows were gone first, and each answer was a row while the search ran";
     EXPECT_EQ(Labels(window->Table()), (QStringList{"192.168.1.98", "192.168.1.99"}));
 }
 
@@ -115,23 +118,23 @@ TEST_F(DeviceTable, SelectAllTogglesWithoutLookingAtTheBoxes)
             boxes.push_back(window->Table().IsChecked(row));
         return boxes;
     };
-    window->Dispatch(MainDialog::kSelectAll);
+    window->Dispatch(kSelectAllCommand);
     EXPECT_EQ(checked(), (std::vector<bool>{true, true, true}));
     window->Table().SetChecked(1, false);
-    window->Dispatch(MainDialog::kSelectAll);  // unchecks all, not just the missing one
+    window->Dispatch(kSelectAllCommand);  // unchecks all, not just the missing one
     EXPECT_EQ(checked(), (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(DeviceTable, SelectAllOnAnEmptyTableFlipsTheFlagAndASearchResetsIt)
 {
     Open();
-    window->Dispatch(MainDialog::kSelectAll);
+    window->Dispatch(kSelectAllCommand);
     EXPECT_TRUE(window->SelectAllChecked());
 
     discovery.currentAnswers = Devices(2);
-    window->Dispatch(MainDialog::kSearch);
+    window->Dispatch(kSearchCommand);
     EXPECT_FALSE(window->SelectAllChecked());
-    window->Dispatch(MainDialog::kSelectAll);
+    window->Dispatch(kSelectAllCommand);
     EXPECT_TRUE(window->Table().IsChecked(0));
     EXPECT_TRUE(window->Table().IsChecked(1));
 }

@@ -23,7 +23,7 @@ TEST_F(MainWindow, BringsLibrariesUpInOrderAndReleasesEachTwiceOnExit)
 
     calls.clear();
     window->show();
-    QTest::mouseClick(res::Control<QPushButton>(*window, 1017), Qt::LeftButton);
+    QTest::mouseClick(res::Control<QPushButton>(*window, kExitCommand), Qt::LeftButton);
     EXPECT_TRUE(window->Exiting());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(calls, (CallLog{"TELAV_ClientExit()", "VISTREK_Cleanup()"}));
@@ -72,7 +72,7 @@ TEST_F(MainWindow, EnterPressesTheButtonThatHasTheFocus)
 {
     Open().show();
     QApplication::setActiveWindow(window.get());
-    QWidget* search = res::FindControl(*window, 1001);
+    QWidget* search = res::FindControl(*window, kSearchCommand);
     search->setFocus();
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(calls, (CallLog{"VISTREK_Searchcam(2000,callback,0)",
@@ -83,7 +83,7 @@ TEST_F(MainWindow, ClosingBehavesLikeOutAlsoWhileOutIsDisabled)
 {
     Open().show();
     window->EnableUpgradeButtons(false);
-    ASSERT_FALSE(res::FindControl(*window, 1017)->isEnabled());
+    ASSERT_FALSE(res::FindControl(*window, kExitCommand)->isEnabled());
 
     window->close();
     EXPECT_FALSE(window->isVisible());
@@ -98,13 +98,13 @@ struct ExpectedControl {
 
 // The window's controls in tab order with the texts a user sees.
 const ExpectedControl kMainControls[] = {
-    {1017, "OUT"},         {1001, "Search"},      {1002, "Modify"},
-    {1003, "BatchRestart"}, {1005, "BatchReset"}, {1011, "BatchUpgrade"},
-    {1012, "Open WEB"},    {1006, "Version Info"}, {1020, "Syn Time"},
-    {1016, "Status:"},     {1018, ""},            {1019, "Systemtime"},
-    {1028, "Check users"}, {1030, "Remote set"},  {1098, nullptr},
-    {1100, "Run Time"},    {1000, nullptr},       {1007, "Dead Point"},
-    {1120, "全选"},
+    {kExitCommand, "OUT"},         {kSearchCommand, "Search"},      {kModifyCommand, "Modify"},
+    {kBatchRestartCommand, "BatchRestart"}, {kBatchResetCommand, "BatchReset"}, {kBatchUpgradeCommand, "BatchUpgrade"},
+    {kOpenWebCommand, "Open WEB"},    {kVersionInfoCommand, "Version Info"}, {kSyncTimeCommand, "Syn Time"},
+    {kStatusControl, "Status:"},     {kClockControl, ""},            {kClockCaptionControl, "Systemtime"},
+    {kCheckUsersCommand, "Check users"}, {kRemoteSetCommand, "Remote set"},  {kRemoteParamControl, nullptr},
+    {kRunTimeCommand, "Run Time"},    {kDeviceTableControl, nullptr},       {kDeadPointCommand, "Dead Point"},
+    {kSelectAllCommand, "全选"},
 };
 
 QString TextOf(QWidget* control)
@@ -130,7 +130,7 @@ TEST_F(MainWindow, ShowsEveryControlWithItsTextInsideTheWindow)
         }
         EXPECT_TRUE(inside.contains(control->geometry())) << "outside the window";
     }
-    EXPECT_FALSE(res::FindControl(*window, 1098)->isVisible());
+    EXPECT_FALSE(res::FindControl(*window, kRemoteParamControl)->isVisible());
 }
 
 TEST_F(MainWindow, NoButtonIsDefaultAndFocusStartsOnOutThenFollowsTheTemplate)
@@ -139,31 +139,33 @@ TEST_F(MainWindow, NoButtonIsDefaultAndFocusStartsOnOutThenFollowsTheTemplate)
     QApplication::setActiveWindow(window.get());
     for (QPushButton* button : window->findChildren<QPushButton*>())
         EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
-    EXPECT_EQ(window->focusWidget(), res::FindControl(*window, 1017));
+    EXPECT_EQ(window->focusWidget(), res::FindControl(*window, kExitCommand));
 
     std::vector<int> chain;
-    QWidget* out = res::FindControl(*window, 1017);
+    QWidget* out = res::FindControl(*window, kExitCommand);
     QWidget* widget = out;
     do {
         if (widget->focusPolicy() & Qt::TabFocus && widget->parentWidget() == window.get())
             chain.push_back(res::ControlId(*widget));
         widget = widget->nextInFocusChain();
     } while (widget != out);
-    EXPECT_EQ(chain, (std::vector<int>{1017, 1001, 1002, 1003, 1005, 1011, 1012, 1006, 1020, 1028,
-                                       1030, 1100, 1000, 1007, 1120}));
+    EXPECT_EQ(chain, (std::vector<int>{kExitCommand, kSearchCommand, kModifyCommand, kBatchRestartCommand, kBatchResetCommand, kBatchUpgradeCommand, kOpenWebCommand, kVersionInfoCommand, kSyncTimeCommand, kCheckUsersCommand,
+                                       kRemoteSetCommand, kRunTimeCommand, kDeviceTableControl, kDeadPointCommand, kSelectAllCommand}));
 }
 
 TEST_F(MainWindow, ClockIsEmptyUntilTheFirstTickThenShowsLocalTime)
 {
     Open();
-    auto* clock = res::Control<QLabel>(*window, 1018);
-    EXPECT_EQ(clock->text(), "");
+    auto* shown = res::Control<QLabel>(*window, kClockControl);
+    EXPECT_EQ(shown->text(), "");
     window->OnTimer(MainDialog::kClockTimer);
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
-                    .match(clock->text())
-                    .hasMatch())
-        << clock->text().toStdString();
-    EXPECT_GE(window->Clock().year, 2000);
+    EXPECT_EQ(shown->text(), "2024-02-29 05:13:14");
+    EXPECT_EQ(window->CurrentClock().weekday, 5) << "a Thursday; 1 is Sunday";
+
+    clock.Advance(std::chrono::hours(24 * 366));  // across a year end, into a Saturday
+    window->OnTimer(MainDialog::kClockTimer);
+    EXPECT_EQ(shown->text(), "2025-03-01 05:13:14");
+    EXPECT_EQ(window->CurrentClock().weekday, 7);
 }
 
 TEST_F(MainWindow, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox)
@@ -199,7 +201,7 @@ TEST_F(MainWindow, AboutBoxClosesWithOkAndWithEscape)
         if (escape)
             QTest::keyClick(&about, Qt::Key_Escape);
         else
-            QTest::mouseClick(res::Control<QPushButton>(about, 1), Qt::LeftButton);
+            QTest::mouseClick(res::Control<QPushButton>(about, kOkButton), Qt::LeftButton);
         EXPECT_FALSE(about.isVisible());
     }
 }

@@ -4,6 +4,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "DialogBuilder.h"
 #include "MainWindowFixture.h"
@@ -16,7 +19,7 @@ using Search = MainWindowFixture;
 bool SearchButtonsEnabled(MainDialog& window)
 {
     bool any = false, all = true;
-    for (int id : {1011, 1017, 1001}) {
+    for (int id : {kBatchUpgradeCommand, kExitCommand, kSearchCommand}) {
         const bool enabled = res::FindControl(window, id)->isEnabled();
         any |= enabled;
         all &= enabled;
@@ -32,10 +35,12 @@ TEST_F(Search, RunsBothSearchesWithTheirWaitsAndLocksTheButtonsMeanwhile)
     QStringList statusDuring;
     std::vector<bool> enabledDuring;
     discovery.duringSearch = [&] {
-        statusDuring << window->StatusText();
-        enabledDuring.push_back(SearchButtonsEnabled(*window));
+        OnUiThread([&] {
+            statusDuring << window->StatusText();
+            enabledDuring.push_back(SearchButtonsEnabled(*window));
+        });
     };
-    window->Dispatch(MainDialog::kSearch);
+    window->Dispatch(kSearchCommand);
 
     EXPECT_EQ(calls, (CallLog{"VISTREK_Searchcam(2000,callback,0)",
                               "VISTREK_Searchcam_old(1000,callback,0)"}));
@@ -63,7 +68,7 @@ TEST_F(Search, AFailedSearchIsReportedAndTheOtherStillRuns)
         discovery.olderAnswers = Devices(1);
         OpenWith(Devices(2));
         prompts.messages.clear();
-        window->Dispatch(MainDialog::kSearch);
+        window->Dispatch(kSearchCommand);
         EXPECT_EQ(prompts.MessageTexts(), c.messages);
         EXPECT_EQ(window->Table().rowCount(), 3) << "rows that arrived stay";
         EXPECT_EQ(window->StatusText(), "Status:search done!");
@@ -146,10 +151,10 @@ TEST_F(Search, RightClickShowsTheMenuAndRunsTheChosenItem)
                               "VISTREK_Searchcam_old(1000,callback,0)"}));
 }
 
-TEST_F(Search, RepaintsTheTableWhileRowsArriveButNotForEveryRow)
+TEST_F(Search, RowsAreDrawnAsTheyArriveButNotRepaintedForEveryRow)
 {
     struct PaintCounter : QObject {
-        int paints = 0;
+        std::atomic<int> paints = 0;
         bool eventFilter(QObject*, QEvent* event) override
         {
             paints += event->type() == QEvent::Paint;
@@ -161,15 +166,23 @@ TEST_F(Search, RepaintsTheTableWhileRowsArriveButNotForEveryRow)
     window->TableView().viewport()->installEventFilter(&counter);
 
     discovery.currentAnswers = Devices(1000);  // all at once
-    window->Dispatch(MainDialog::kSearch);
+    window->Dispatch(kSearchCommand);
     EXPECT_GE(counter.paints, 1);
     EXPECT_LT(counter.paints, 20) << "a repaint per row grows with the table";
 
+    // One answer alone, and nothing after it while the search goes on: the
+    // searching thread holds the search open until the row has been drawn.
     counter.paints = 0;
-    discovery.currentAnswers = Devices(4);  // a slow trickle
-    discovery.duringSearch = [] { QTest::qSleep(60); };
-    window->Dispatch(MainDialog::kSearch);
-    EXPECT_GE(counter.paints, 4) << "rows show while the search still runs";
+    discovery.currentAnswers = Devices(1);
+    bool drawnWhileSearching = false;
+    discovery.duringSearch = [&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (counter.paints == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        drawnWhileSearching = counter.paints > 0;
+    };
+    window->Dispatch(kSearchCommand);
+    EXPECT_TRUE(drawnWhileSearching);
 }
 
 TEST_F(Search, DoubleClickRunsModifyOnlyWithAHighlightedRow)
@@ -187,7 +200,7 @@ TEST_F(Search, DoubleClickRunsModifyOnlyWithAHighlightedRow)
     Highlight({1});
     QString edited;
     prompts.dialogScripts.push_back([&](QDialog& dialog) {
-        edited = res::Control<QLineEdit>(dialog, 1003)->text();
+        edited = res::Control<QLineEdit>(dialog, kNetServerNameEdit)->text();
         return int(QDialog::Rejected);
     });
     const QPoint at = view.visualRect(cell).center();

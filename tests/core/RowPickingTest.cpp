@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandContext.h"
+#include "ControlIds.h"
 #include "DeviceTableModel.h"
 #include "RecordingLibraries.h"
 #include "RowPicking.h"
@@ -71,17 +72,17 @@ struct CommandMessage {
 };
 
 const CommandMessage kCommandMessages[] = {
-    {1002, "Please select device to modify!"},
-    {1006, "Please select device!"},
-    {1012, "Please select device!"},
-    {1028, "Please select device!"},
-    {1030, "Please select device!"},
-    {1020, "Please select decive to synchronization!"},
-    {1003, "Please select device to restart!"},
-    {1005, "Please select device to reset!"},
-    {1011, "Please select device to upgrade!"},
-    {1100, "Please select device!"},
-    {1007, "Please select device to detect!"},
+    {kModifyCommand, "Please select device to modify!"},
+    {kVersionInfoCommand, "Please select device!"},
+    {kOpenWebCommand, "Please select device!"},
+    {kCheckUsersCommand, "Please select device!"},
+    {kRemoteSetCommand, "Please select device!"},
+    {kSyncTimeCommand, "Please select decive to synchronization!"},
+    {kBatchRestartCommand, "Please select device to restart!"},
+    {kBatchResetCommand, "Please select device to reset!"},
+    {kBatchUpgradeCommand, "Please select device to upgrade!"},
+    {kRunTimeCommand, "Please select device!"},
+    {kDeadPointCommand, "Please select device to detect!"},
 };
 
 class PickingCommand : public ::testing::Test {
@@ -129,9 +130,9 @@ TEST_F(PickingCommand, AnEmptyTableEndsEveryCommandSilently)
 TEST_F(PickingCommand, HighlightedRowSendsSingleCommandsThereAndBatchesToTheCheckedRow)
 {
     PickingTable t(4, {1}, {2});
-    EXPECT_EQ(Pick(t, 1002), std::vector<int>{2});
-    EXPECT_EQ(Pick(t, 1020), std::vector<int>{2});
-    EXPECT_EQ(Pick(t, 1003), std::vector<int>{1});
+    EXPECT_EQ(Pick(t, kModifyCommand), std::vector<int>{2});
+    EXPECT_EQ(Pick(t, kSyncTimeCommand), std::vector<int>{2});
+    EXPECT_EQ(Pick(t, kBatchRestartCommand), std::vector<int>{1});
     EXPECT_TRUE(prompts.messages.empty());
 }
 

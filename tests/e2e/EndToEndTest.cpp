@@ -51,7 +51,7 @@ protected:
 
     QStringList SearchLabels()
     {
-        window_->Dispatch(MainDialog::kSearch);
+        window_->Dispatch(kSearchCommand);
         QStringList rows;
         for (int row = 0; row < window_->Table().rowCount(); ++row)
             rows << window_->Table().Cell(row, DeviceTableModel::kIpColumn) + " " +
@@ -160,12 +160,12 @@ TEST_F(EndToEnd, ModifiedDeviceAnswersAtItsNewAddressWithItsNewName)
     ASSERT_EQ(SearchLabels(), QStringList{"192.168.1.10 cam"});
     Highlight(0);
     prompts_.dialogScripts.push_back([](QDialog& dialog) {
-        res::Control<QLineEdit>(dialog, 1003)->setText("moved camera");
+        res::Control<QLineEdit>(dialog, kNetServerNameEdit)->setText("moved camera");
         res::Control<QLineEdit>(dialog, 1004)->setText("192.168.1.77");
-        res::Control<QPushButton>(dialog, 1)->click();
+        res::Control<QPushButton>(dialog, kOkButton)->click();
         return dialog.result();
     });
-    window_->Dispatch(MainDialog::kModify);
+    window_->Dispatch(kModifyCommand);
     EXPECT_EQ(window_->StatusText(), "Status:modify done!");
     EXPECT_EQ(SearchLabels(), QStringList{"192.168.1.77 moved camera"});
 }
@@ -176,7 +176,7 @@ TEST_F(EndToEnd, RestartResetsTheRunTime)
     ASSERT_GE(QueryRunTime("192.168.1.10"), 86400);
     ASSERT_EQ(SearchLabels().size(), 1);
     window_->Table().SetChecked(0, true);
-    window_->Dispatch(MainDialog::kBatchRestart);
+    window_->Dispatch(kBatchRestartCommand);
     EXPECT_EQ(window_->StatusText(), "Status:restart successful!");
 
     int seconds = -1;
@@ -194,11 +194,11 @@ TEST_F(EndToEnd, DeepResetLeavesTheDeviceAtTheFactoryIdentity)
     ASSERT_EQ(SearchLabels(), QStringList{"192.168.1.50 lobby"});
     window_->Table().SetChecked(0, true);
     prompts_.dialogScripts.push_back([](QDialog& dialog) {
-        res::Control<QRadioButton>(dialog, 1122)->click();
-        res::Control<QPushButton>(dialog, 1)->click();
+        res::Control<QRadioButton>(dialog, kResetDeepRadio)->click();
+        res::Control<QPushButton>(dialog, kOkButton)->click();
         return dialog.result();
     });
-    window_->Dispatch(MainDialog::kBatchReset);
+    window_->Dispatch(kBatchResetCommand);
     EXPECT_EQ(window_->StatusText(), "Status:reset done!");
     EXPECT_EQ(SearchLabels(), QStringList{"192.168.1.19 video server"});
 }
@@ -210,7 +210,7 @@ TEST_F(EndToEnd, RestartOfAnAbsentDeviceIsReportedAsAFailure)
     ASSERT_EQ(SearchLabels().size(), 2);
     simulator_->stop();
     window_->Table().SetChecked(1, true);
-    window_->Dispatch(MainDialog::kBatchRestart);
+    window_->Dispatch(kBatchRestartCommand);
     EXPECT_EQ(window_->StatusText(), "Status:restart failed 0!");
 }
 

@@ -2,13 +2,16 @@
 // upgrade log in a temporary folder.
 #pragma once
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "MainDialog.h"
+#include "ManualClock.h"
 #include "RecordingLibraries.h"
 #include "ScriptedPrompts.h"
 
@@ -20,6 +23,7 @@ protected:
     RecordingDiscovery discovery{calls};
     RecordingNetClient netClient{calls};
     ScriptedPrompts prompts;
+    ManualClock clock;
     QTemporaryDir folder;
     std::unique_ptr<MainDialog> window;
 
@@ -27,7 +31,7 @@ protected:
 
     MainDialog& Open()
     {
-        window = std::make_unique<MainDialog>(discovery, netClient, prompts, LogPath());
+        window = std::make_unique<MainDialog>(discovery, netClient, prompts, LogPath(), clock);
         calls.clear();
         return *window;
     }
@@ -37,10 +41,18 @@ protected:
     {
         discovery.currentAnswers = std::move(devices);
         Open();
-        window->Dispatch(MainDialog::kSearch);
+        window->Dispatch(kSearchCommand);
         calls.clear();
         prompts.messages.clear();
         return *window;
+    }
+
+    // Runs `work` on the user-interface thread and waits for it: a search calls
+    // the library on a thread of its own, and the window is only looked at
+    // from its own thread.
+    static void OnUiThread(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
     }
 
     void Check(std::initializer_list<int> rows)

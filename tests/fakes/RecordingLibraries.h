@@ -42,7 +42,7 @@ public:
     int searchOldResult = 1;
     std::deque<int> modifyResults;
     std::deque<int> restartResults;
-    // Runs inside a search after every answer, e.g. to look at the window.
+    // Runs inside a search after every answer, on the searching thread.
     std::function<void()> duringSearch;
 
     int Init() override;

@@ -1,6 +1,5 @@
 #include "ScriptedPrompts.h"
 
-#include <QDialog>
 #include <gtest/gtest.h>
 
 namespace vistrek::testing {
@@ -19,8 +18,8 @@ int ScriptedPrompts::RunDialog(QDialog& dialog)
 {
     ++dialogsRun;
     if (dialogScripts.empty()) {
-        ADD_FAILURE() << "unexpected dialog: " << dialog.windowTitle().toStdString();
-        return QDialog::Rejected;
+        ADD_FAILURE() << "a dialog nobody scripted was run";
+        return 0;  // QDialog::Rejected, without reaching for widgets
     }
     DialogScript script = std::move(dialogScripts.front());
     dialogScripts.pop_front();

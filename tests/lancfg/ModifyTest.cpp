@@ -22,7 +22,7 @@ ScriptedPrompts::DialogScript TypeAndPressOk(std::vector<std::pair<int, QString>
     return [typing](QDialog& dialog) {
         for (const auto& [id, text] : typing)
             EditOf(dialog, id)->setText(text);
-        res::Control<QPushButton>(dialog, 1)->click();
+        res::Control<QPushButton>(dialog, kOkButton)->click();
         return dialog.result();
     };
 }
@@ -35,15 +35,15 @@ TEST_F(Modify, OpensWithTheRowsValuesAndEnglishTexts)
     QStringList shown;
     prompts.dialogScripts.push_back([&](QDialog& dialog) {
         shown << dialog.windowTitle();
-        for (int id : {1021, 1035, 1037, 1038, 1041, 1042, 1043, 1044})
+        for (int id : {kNetServerNameLabel, kNetIpLabel, kNetMaskLabel, kNetGatewayLabel, kNetMulticastLabel, kNetWebPortLabel, kNetDataPortLabel, kNetMulticastPortLabel})
             shown << res::Control<QLabel>(dialog, id)->text();
         for (int id : {1, 2})
             shown << res::Control<QPushButton>(dialog, id)->text();
-        for (int id : {1003, 1004, 1005, 1006, 1007, 1011, 1008, 1009, 1010})
+        for (int id : {kNetServerNameEdit, kNetIpEdit, kNetMaskEdit, kNetGatewayEdit, kNetMulticastEdit, kNetDnsEdit, kNetWebPortEdit, kNetDataPortEdit, kNetMulticastPortEdit})
             shown << EditOf(dialog, id)->text();
         return int(QDialog::Rejected);
     });
-    window->Dispatch(MainDialog::kModify);
+    window->Dispatch(kModifyCommand);
     EXPECT_EQ(shown, (QStringList{"Modify net param", "Servername:", "IP:", "Netmask:", "Gateway:",
                                   "Multi IP:", "WEB port:", "Local port:", "Multi port:", "OK",
                                   "CANCLE", "dev0", "192.168.1.10", "255.255.255.0",
@@ -56,12 +56,12 @@ TEST_F(Modify, WritesTheEditedValuesInOrderAndKeepsThemInTheRecord)
 {
     OpenWith(Devices(1));
     Highlight({0});
-    prompts.dialogScripts.push_back(TypeAndPressOk({{1003, "lobby"},
-                                                    {1004, "192.168.1.77"},
-                                                    {1006, ""},
-                                                    {1008, "8080"},
-                                                    {1010, "0"}}));
-    window->Dispatch(MainDialog::kModify);
+    prompts.dialogScripts.push_back(TypeAndPressOk({{kNetServerNameEdit, "lobby"},
+                                                    {kNetIpEdit, "192.168.1.77"},
+                                                    {kNetGatewayEdit, ""},
+                                                    {kNetWebPortEdit, "8080"},
+                                                    {kNetMulticastPortEdit, "0"}}));
+    window->Dispatch(kModifyCommand);
     EXPECT_EQ(calls, CallLog{"VISTREK_ModifyNetParam(00-11-22-33-44-00,lobby,192.168.1.77,"
                              "255.255.255.0,,234.5.6.7,192.168.1.1,8080,5000,0,0)"});
     EXPECT_EQ(window->StatusText(), "Status:modify done!");
@@ -73,10 +73,10 @@ TEST_F(Modify, WritesTheEditedValuesInOrderAndKeepsThemInTheRecord)
 
     QString reopened;
     prompts.dialogScripts.push_back([&](QDialog& dialog) {
-        reopened = EditOf(dialog, 1004)->text();
+        reopened = EditOf(dialog, kNetIpEdit)->text();
         return int(QDialog::Rejected);
     });
-    window->Dispatch(MainDialog::kModify);
+    window->Dispatch(kModifyCommand);
     EXPECT_EQ(reopened, "192.168.1.77");
 }
 
@@ -92,8 +92,8 @@ TEST_F(Modify, CutsTheServerNameToItsRoomAtACharacterBoundary)
     for (const auto& c : cases) {
         OpenWith(Devices(1));
         Highlight({0});
-        prompts.dialogScripts.push_back(TypeAndPressOk({{1003, c.typed}}));
-        window->Dispatch(MainDialog::kModify);
+        prompts.dialogScripts.push_back(TypeAndPressOk({{kNetServerNameEdit, c.typed}}));
+        window->Dispatch(kModifyCommand);
         EXPECT_EQ(std::string(window->Table().Record(0)->serverName), c.stored);
     }
 }
@@ -105,19 +105,19 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {1004, "", "Please enter a valid IP address!"},
-    {1004, "192.168.1", "Please enter a valid IP address!"},
-    {1004, "192.168.1.300", "Please enter a valid IP address!"},
-    {1004, "a.b.c.d", "Please enter a valid IP address!"},
-    {1004, "192.168.001.010", "Please enter a valid IP address!"},
-    {1005, "", "Please enter a valid netmask!"},
-    {1005, "255.0.255.0", "Please enter a valid netmask!"},
-    {1006, "192.168.1.", "Please enter a valid gateway!"},
-    {1007, "234.5.6", "Please enter a valid multicast IP!"},
-    {1011, "dns", "Please enter a valid DNS address!"},
-    {1008, "0", "WEB port must be between 1 and 65535!"},
-    {1009, "65536", "Local port must be between 1 and 65535!"},
-    {1010, "", "Multi port must be between 0 and 65535!"},
+    {kNetIpEdit, "", "Please enter a valid IP address!"},
+    {kNetIpEdit, "192.168.1", "Please enter a valid IP address!"},
+    {kNetIpEdit, "192.168.1.300", "Please enter a valid IP address!"},
+    {kNetIpEdit, "a.b.c.d", "Please enter a valid IP address!"},
+    {kNetIpEdit, "192.168.001.010", "Please enter a valid IP address!"},
+    {kNetMaskEdit, "", "Please enter a valid netmask!"},
+    {kNetMaskEdit, "255.0.255.0", "Please enter a valid netmask!"},
+    {kNetGatewayEdit, "192.168.1.", "Please enter a valid gateway!"},
+    {kNetMulticastEdit, "234.5.6", "Please enter a valid multicast IP!"},
+    {kNetDnsEdit, "dns", "Please enter a valid DNS address!"},
+    {kNetWebPortEdit, "0", "WEB port must be between 1 and 65535!"},
+    {kNetDataPortEdit, "65536", "Local port must be between 1 and 65535!"},
+    {kNetMulticastPortEdit, "", "Multi port must be between 0 and 65535!"},
 };
 
 TEST_F(Modify, RefusesMalformedValuesAndStaysOpenSendingNothing)
@@ -131,12 +131,12 @@ TEST_F(Modify, RefusesMalformedValuesAndStaysOpenSendingNothing)
         prompts.dialogScripts.push_back([&](QDialog& dialog) {
             dialog.show();
             EditOf(dialog, r.edit)->setText(QString::fromLatin1(r.typed));
-            res::Control<QPushButton>(dialog, 1)->click();
+            res::Control<QPushButton>(dialog, kOkButton)->click();
             stayedOpen = dialog.isVisible() && dialog.result() != QDialog::Accepted;
             focusedId = dialog.focusWidget() ? res::ControlId(*dialog.focusWidget()) : -1;
             return int(QDialog::Rejected);
         });
-        window->Dispatch(MainDialog::kModify);
+        window->Dispatch(kModifyCommand);
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(focusedId, r.edit);
         EXPECT_EQ(prompts.MessageTexts(), QStringList{r.message});
@@ -149,12 +149,12 @@ TEST_F(Modify, AcceptsTheLimitsAndTrimsBlanks)
 {
     OpenWith(Devices(1));
     Highlight({0});
-    prompts.dialogScripts.push_back(TypeAndPressOk({{1004, " 192.168.1.5 "},
-                                                    {1007, ""},
-                                                    {1008, "1"},
-                                                    {1009, "65535"},
-                                                    {1010, "0"}}));
-    window->Dispatch(MainDialog::kModify);
+    prompts.dialogScripts.push_back(TypeAndPressOk({{kNetIpEdit, " 192.168.1.5 "},
+                                                    {kNetMulticastEdit, ""},
+                                                    {kNetWebPortEdit, "1"},
+                                                    {kNetDataPortEdit, "65535"},
+                                                    {kNetMulticastPortEdit, "0"}}));
+    window->Dispatch(kModifyCommand);
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(calls, CallLog{"VISTREK_ModifyNetParam(00-11-22-33-44-00,dev0,192.168.1.5,"
                              "255.255.255.0,192.168.1.1,,192.168.1.1,1,65535,0,0)"});
@@ -165,11 +165,11 @@ TEST_F(Modify, CancelAfterEditingSendsNothingAndKeepsTheRecord)
     OpenWith(Devices(1));
     Highlight({0});
     prompts.dialogScripts.push_back([](QDialog& dialog) {
-        EditOf(dialog, 1004)->setText("192.168.1.99");
-        res::Control<QPushButton>(dialog, 2)->click();
+        EditOf(dialog, kNetIpEdit)->setText("192.168.1.99");
+        res::Control<QPushButton>(dialog, kCancelButton)->click();
         return dialog.result();
     });
-    window->Dispatch(MainDialog::kModify);
+    window->Dispatch(kModifyCommand);
     EXPECT_TRUE(calls.empty());
     EXPECT_STREQ(window->Table().Record(0)->ip, "192.168.1.10");
     EXPECT_EQ(window->StatusText(), "Status:search done!");
@@ -190,14 +190,14 @@ TEST_F(Modify, TabsThroughTheDialogInResourceOrderStartingOnOk)
             chain.push_back(res::ControlId(*dialog.focusWidget()));
         }
         // A click into an edit inside the group box reaches the edit.
-        QWidget* ipEdit = res::FindControl(dialog, 1004);
+        QWidget* ipEdit = res::FindControl(dialog, kNetIpEdit);
         QTest::mouseClick(dialog.childAt(ipEdit->geometry().center()), Qt::LeftButton);
         clickedInto = res::ControlId(*dialog.focusWidget());
         return int(QDialog::Rejected);
     });
-    window->Dispatch(MainDialog::kModify);
-    EXPECT_EQ(chain, (std::vector<int>{1, 2, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1}));
-    EXPECT_EQ(clickedInto, 1004);
+    window->Dispatch(kModifyCommand);
+    EXPECT_EQ(chain, (std::vector<int>{1, 2, kNetServerNameEdit, kNetIpEdit, kNetMaskEdit, kNetGatewayEdit, kNetMulticastEdit, kNetWebPortEdit, kNetDataPortEdit, kNetMulticastPortEdit, kNetDnsEdit, 1}));
+    EXPECT_EQ(clickedInto, kNetIpEdit);
 }
 
 TEST_F(Modify, ALibraryFailureIsReportedAndTheRecordKeepsItsValues)
@@ -205,8 +205,8 @@ TEST_F(Modify, ALibraryFailureIsReportedAndTheRecordKeepsItsValues)
     OpenWith(Devices(1));
     Highlight({0});
     discovery.modifyResults = {0};
-    prompts.dialogScripts.push_back(TypeAndPressOk({{1004, "192.168.1.99"}}));
-    window->Dispatch(MainDialog::kModify);
+    prompts.dialogScripts.push_back(TypeAndPressOk({{kNetIpEdit, "192.168.1.99"}}));
+    window->Dispatch(kModifyCommand);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(window->StatusText(), "Status:modify failed!");
     EXPECT_STREQ(window->Table().Record(0)->ip, "192.168.1.10");
@@ -228,10 +228,10 @@ TEST_F(Modify, EditsTheHighlightedRowElseTheFirstCheckedOne)
             Highlight({row});
         QString edited;
         prompts.dialogScripts.push_back([&](QDialog& dialog) {
-            edited = EditOf(dialog, 1003)->text();
+            edited = EditOf(dialog, kNetServerNameEdit)->text();
             return int(QDialog::Rejected);
         });
-        window->Dispatch(MainDialog::kModify);
+        window->Dispatch(kModifyCommand);
         EXPECT_EQ(edited, c.name);
     }
 }

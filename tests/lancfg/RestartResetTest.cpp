@@ -15,7 +15,7 @@ ScriptedPrompts::DialogScript ChooseMode(int radio)
 {
     return [radio](QDialog& dialog) {
         res::Control<QRadioButton>(dialog, radio)->click();
-        res::Control<QPushButton>(dialog, 1)->click();
+        res::Control<QPushButton>(dialog, kOkButton)->click();
         return dialog.result();
     };
 }
@@ -27,7 +27,7 @@ TEST_F(RestartReset, RestartAsksThenRestartsCheckedRowsOnly)
     OpenWith(devices);
     Check({1, 3});
     Highlight({2});
-    window->Dispatch(MainDialog::kBatchRestart);
+    window->Dispatch(kBatchRestartCommand);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Are you sure to restart this device?");
     EXPECT_EQ(prompts.messages[0].buttons, Prompts::Buttons::OkCancel);
@@ -50,7 +50,7 @@ TEST_F(RestartReset, RestartSucceedsOnlyWhenEveryDeviceAccepted)
         OpenWith(Devices(2));
         Check({0, 1});
         discovery.restartResults = c.results;
-        window->Dispatch(MainDialog::kBatchRestart);
+        window->Dispatch(kBatchRestartCommand);
         EXPECT_EQ(window->StatusText(), c.status);
         EXPECT_EQ(calls.size(), 2u) << "a failure does not stop the walk";
     }
@@ -61,15 +61,15 @@ TEST_F(RestartReset, CancelledConfirmationsAndModeDialogSendNothing)
     OpenWith(Devices(2));
     Check({0});
     prompts.messageAnswers = {Prompts::kCancel};
-    window->Dispatch(MainDialog::kBatchRestart);
+    window->Dispatch(kBatchRestartCommand);
 
     prompts.dialogScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
-    window->Dispatch(MainDialog::kBatchReset);
+    window->Dispatch(kBatchResetCommand);
     EXPECT_EQ(prompts.messages.size(), 1u) << "no confirmation after a cancelled mode dialog";
 
-    prompts.dialogScripts.push_back(ChooseMode(1122));
+    prompts.dialogScripts.push_back(ChooseMode(kResetDeepRadio));
     prompts.messageAnswers = {Prompts::kCancel};
-    window->Dispatch(MainDialog::kBatchReset);
+    window->Dispatch(kBatchResetCommand);
     EXPECT_EQ(prompts.messages.back().text, "Are you sure to reset this device?");
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(window->StatusText(), "Status:search done!");
@@ -81,8 +81,8 @@ TEST_F(RestartReset, PlainResetRestoresEachCheckedRowWithTheDefaultAccount)
     devices[2].deviceType = 0;  // decoders reset like servers
     OpenWith(devices);
     Check({0, 2});
-    prompts.dialogScripts.push_back(ChooseMode(1121));
-    window->Dispatch(MainDialog::kBatchReset);
+    prompts.dialogScripts.push_back(ChooseMode(kResetPlainRadio));
+    window->Dispatch(kBatchResetCommand);
     EXPECT_EQ(calls, (CallLog{"TELAV_ClientRestoreDefault(dev0,192.168.1.10,246135,246135,5000)",
                               "TELAV_ClientRestoreDefault(dev2,192.168.1.12,246135,246135,5000)"}));
     EXPECT_EQ(window->StatusText(), "Status:reset done!");
@@ -92,8 +92,8 @@ TEST_F(RestartReset, DeepResetWritesTheFactoryIdentityRightAfterEachRestore)
 {
     OpenWith(Devices(2));
     Check({0, 1});
-    prompts.dialogScripts.push_back(ChooseMode(1122));
-    window->Dispatch(MainDialog::kBatchReset);
+    prompts.dialogScripts.push_back(ChooseMode(kResetDeepRadio));
+    window->Dispatch(kBatchResetCommand);
     const std::string rest = "255.255.255.0,192.168.1.1,234.5.6.7,192.168.1.1,80,5000,6000,0)";
     EXPECT_EQ(calls,
               (CallLog{"TELAV_ClientRestoreDefault(dev0,192.168.1.10,246135,246135,5000)",
@@ -110,8 +110,8 @@ TEST_F(RestartReset, AFailedRestoreIsReported)
     OpenWith(Devices(2));
     Check({0, 1});
     netClient.restoreResults = {1, 0};
-    prompts.dialogScripts.push_back(ChooseMode(1121));
-    window->Dispatch(MainDialog::kBatchReset);
+    prompts.dialogScripts.push_back(ChooseMode(kResetPlainRadio));
+    window->Dispatch(kBatchResetCommand);
     EXPECT_EQ(calls.size(), 2u);
     EXPECT_EQ(window->StatusText(), "Status:reset failed!");
 }
@@ -119,19 +119,19 @@ TEST_F(RestartReset, AFailedRestoreIsReported)
 TEST(ResetModeDialogTest, RadioButtonsSwitchTheNoteAndOkReadsTheMode)
 {
     ResetModeDialog dialog;
-    auto* note = res::Control<QLabel>(dialog, 1123);
+    auto* note = res::Control<QLabel>(dialog, kResetNoteLabel);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("选择模式"));
-    EXPECT_TRUE(res::Control<QRadioButton>(dialog, 1121)->isChecked());
+    EXPECT_TRUE(res::Control<QRadioButton>(dialog, kResetPlainRadio)->isChecked());
     EXPECT_EQ(note->text(),
               QString::fromUtf8("注意：除“设备名称”、“IP地址”外其他所有参数都将恢复到出厂值。"));
 
-    res::Control<QRadioButton>(dialog, 1122)->click();
+    res::Control<QRadioButton>(dialog, kResetDeepRadio)->click();
     EXPECT_EQ(note->text(), QString::fromUtf8("注意：所有参数都将恢复到出厂值。"));
-    res::Control<QRadioButton>(dialog, 1121)->click();
+    res::Control<QRadioButton>(dialog, kResetPlainRadio)->click();
     EXPECT_EQ(note->text(),
               QString::fromUtf8("注意：除“设备名称”、“IP地址”外其他所有参数都将恢复到出厂值。"));
-    res::Control<QRadioButton>(dialog, 1122)->click();
-    res::Control<QPushButton>(dialog, 1)->click();
+    res::Control<QRadioButton>(dialog, kResetDeepRadio)->click();
+    res::Control<QPushButton>(dialog, kOkButton)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.mode, 1);
 }
