@@ -22,7 +22,28 @@ typedef void* TELAV_Event;
 typedef int TELAV_Event;
 #endif
 
-/* ROM upgrade states, as TELAV_ClientRomUpgradeState reports them. */
+/* Upgrade outcomes. TELAV_ClientRomUpgradeState reports the ROM upgrade's
+ * state, TELAV_ClientItmUpgradeResult an ITM upgrade's result; both use these
+ * numbers, and TELAV_ClientErrorText names each of them.
+ *
+ *   1  TELAV_ROM_RUNNING        ROM only: the upgrade runs
+ *   0  TELAV_ROM_DONE           the device took the image
+ *   2  TELAV_ROM_NONE           ROM only: no upgrade started since init
+ *  -1  TELAV_ROM_OPEN_FAILED    the file cannot be opened
+ *  -2  TELAV_ROM_READ_FAILED    the file cannot be read, is not a valid image
+ *                               of the kind the call upgrades, or its payload
+ *                               does not match the header's CRC-32
+ *  -3  TELAV_ROM_BAD_ADDRESS    the IP text or the port is unusable
+ *  -4  TELAV_ROM_LINK_FAILED    the connection failed (ITM: also when no
+ *                               thread could be started)
+ *  -5  TELAV_ROM_SEND_FAILED    a send or read failed or timed out, an answer
+ *                               broke the protocol, or the library was
+ *                               released while the upgrade ran
+ *  -6  TELAV_ROM_LOGIN_REFUSED  the device refused the login
+ *  -7  TELAV_ROM_START_FAILED   the device refused UPGRADE_BEGIN, a chunk of
+ *                               data or UPGRADE_END
+ *  -8  TELAV_ITM_UNKNOWN_HANDLE ITM only: no such handle, or not ended yet
+ *  -9  TELAV_ITM_NOT_INITIALISED ITM only: the library is not initialised */
 enum {
     TELAV_ROM_RUNNING = 1,
     TELAV_ROM_DONE = 0,
@@ -33,7 +54,9 @@ enum {
     TELAV_ROM_LINK_FAILED = -4,
     TELAV_ROM_SEND_FAILED = -5,
     TELAV_ROM_LOGIN_REFUSED = -6,
-    TELAV_ROM_START_FAILED = -7
+    TELAV_ROM_START_FAILED = -7,
+    TELAV_ITM_UNKNOWN_HANDLE = -8,
+    TELAV_ITM_NOT_INITIALISED = -9
 };
 
 /* Picture settings that the remote-settings control reads and writes. */
@@ -53,7 +76,10 @@ typedef struct RemoteSettings {
 VISTREK_API int TELAV_ClientInit(unsigned int message, void* window, int reserved1, int reserved2,
                                  int reserved3);
 
-/* Releases the library. A second call is harmless. */
+/* Releases the library. Every upgrade still running ends before this
+ * returns, with TELAV_ROM_SEND_FAILED: its ITM event is signalled, the ROM
+ * state is final, and nothing more reaches its device. A second call is
+ * harmless. */
 VISTREK_API int TELAV_ClientExit(void);
 
 VISTREK_API int TELAV_ClientGetVersion(const char* name, const char* ip, const char* user,
@@ -90,7 +116,8 @@ VISTREK_API int TELAV_ClientRomUpgradeStart(const char* name, const char* ip, co
                                             const char* password, int port,
                                             const char* romPath);
 
-/* State of the ROM upgrade last started: TELAV_ROM_* above. */
+/* State of the ROM upgrade last started: TELAV_ROM_* above; TELAV_ROM_NONE
+ * while the library is not initialised. */
 VISTREK_API int TELAV_ClientRomUpgradeState(void);
 
 /* Starts an ITM upgrade in the background and returns its handle. The event
@@ -100,9 +127,14 @@ VISTREK_API int TELAV_ClientItmUpgradeStart(const char* ip, const char* user, co
                                             const char* itmPath, TELAV_Event event, int port,
                                             int reserved);
 
-/* Result of an ended ITM upgrade: 0 for success, a negative code otherwise
- * (see docs/protocol.md). The handle is released by this call. */
+/* Result of an ended ITM upgrade: TELAV_ROM_DONE (0) for success, a negative
+ * code above otherwise. The handle is released by this call. */
 VISTREK_API int TELAV_ClientItmUpgradeResult(int handle);
+
+/* A short English text for any upgrade state or result above, for logs and
+ * messages; "unknown code" for other numbers. The text is static: never
+ * free it. Works without TELAV_ClientInit. */
+VISTREK_API const char* TELAV_ClientErrorText(int code);
 
 /* Used by the remote-settings control, not by the program itself. */
 VISTREK_API int TELAV_ClientGetRemoteSettings(const char* name, const char* ip, const char* user,

@@ -13,6 +13,20 @@
 
 VISTREK_EXTERN_C_BEGIN
 
+/* The library's own error numbers from VISTREK_DetectBadPoints; any other
+ * result of 0 or below is the device's own error number, passed through.
+ * VISTREK_ErrorText names each of them.
+ *
+ *  -1  VISTREK_DETECT_TIMED_OUT        no answer within 30 s
+ *  -2  VISTREK_DETECT_BAD_ADDRESS      the IP text is not a dotted IPv4 address
+ *  -3  VISTREK_DETECT_NOT_INITIALISED  the library is not initialised, or was
+ *                                      released during the wait */
+enum {
+    VISTREK_DETECT_TIMED_OUT = -1,
+    VISTREK_DETECT_BAD_ADDRESS = -2,
+    VISTREK_DETECT_NOT_INITIALISED = -3
+};
+
 /* Called once for every device answer, on the searching thread, before the
  * search returns. Texts and the MAC bytes live only for the call: copy what
  * you keep. Ports travel as 32-bit values; only their low 16 bits count.
@@ -53,9 +67,15 @@ VISTREK_API int VISTREK_Restart(const uint8_t* mac, int reserved);
 /* Runs the sensor bad-pixel check on the device at ip. badPointCount receives
  * the number found; minAllowed and maxAllowed carry the allowed range and may
  * be changed by the device. Returns above 0 when the check ran, otherwise an
- * error number (see docs/protocol.md). */
+ * error number: VISTREK_DETECT_* above, or the device's own. */
 VISTREK_API int VISTREK_DetectBadPoints(const char* ip, uint16_t* badPointCount,
                                         uint16_t* minAllowed, uint16_t* maxAllowed);
+
+/* A short English text for a result of VISTREK_DetectBadPoints: "measured"
+ * above 0, the library's own numbers by name, "error reported by the device"
+ * for any other. The text is static: never free it. Works without
+ * VISTREK_Init. */
+VISTREK_API const char* VISTREK_ErrorText(int code);
 
 VISTREK_EXTERN_C_END
 

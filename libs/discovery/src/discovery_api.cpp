@@ -120,4 +120,13 @@ int VISTREK_DetectBadPoints(const char* ip, uint16_t* badPointCount, uint16_t* m
     });
 }
 
+const char* VISTREK_ErrorText(int code) {
+    switch (code) {
+        case VISTREK_DETECT_TIMED_OUT: return "no answer from the device in time";
+        case VISTREK_DETECT_BAD_ADDRESS: return "invalid IP address";
+        case VISTREK_DETECT_NOT_INITIALISED: return "library not initialised";
+    }
+    return code > 0 ? "measured" : "error reported by the device";
+}
+
 }  // extern "C"

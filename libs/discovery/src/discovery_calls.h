@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "vistrek.h"
 #include "vistrek/wire/discovery_messages.h"
 
 namespace vistrek::discovery {
@@ -33,9 +34,9 @@ struct DetectAnswer {
     int result = 0;  // above 0 = measured; otherwise an error number
     wire::DetectOutcome outcome;
 };
-constexpr int kDetectTimedOut = -1;
-constexpr int kDetectBadAddress = -2;
-constexpr int kDetectNotInitialised = -3;
+constexpr int kDetectTimedOut = VISTREK_DETECT_TIMED_OUT;
+constexpr int kDetectBadAddress = VISTREK_DETECT_BAD_ADDRESS;
+constexpr int kDetectNotInitialised = VISTREK_DETECT_NOT_INITIALISED;
 // Gives up early (kDetectNotInitialised) once `running` turns false.
 DetectAnswer detectBadPoints(const wire::Ipv4& ip, const wire::DetectRange& range,
                              const std::atomic<bool>& running);

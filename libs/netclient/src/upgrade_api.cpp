@@ -19,8 +19,8 @@ namespace {
 using namespace vistrek;
 using namespace vistrek::netclient;
 
-constexpr int kItmUnknownHandle = -8;
-constexpr int kItmNotInitialised = -9;
+constexpr int kItmUnknownHandle = TELAV_ITM_UNKNOWN_HANDLE;
+constexpr int kItmNotInitialised = TELAV_ITM_NOT_INITIALISED;
 
 // Final values and "ended" change together under the book's mutex, so a
 // caller who sees an upgrade ended also sees its result, and one who sees a
@@ -157,6 +157,24 @@ int TELAV_ClientItmUpgradeResult(int handle) {
     const int result = found->second->result;
     book().itmJobs.erase(found);
     return result;
+}
+
+const char* TELAV_ClientErrorText(int code) {
+    switch (code) {
+        case TELAV_ROM_RUNNING: return "upgrade running";
+        case TELAV_ROM_DONE: return "upgrade done";
+        case TELAV_ROM_NONE: return "no upgrade started";
+        case TELAV_ROM_OPEN_FAILED: return "cannot open the firmware file";
+        case TELAV_ROM_READ_FAILED: return "cannot read the firmware file, or it is not a valid image";
+        case TELAV_ROM_BAD_ADDRESS: return "invalid IP address or port";
+        case TELAV_ROM_LINK_FAILED: return "cannot connect to the device";
+        case TELAV_ROM_SEND_FAILED: return "transfer failed, timed out or was cut short";
+        case TELAV_ROM_LOGIN_REFUSED: return "login refused";
+        case TELAV_ROM_START_FAILED: return "the device refused the firmware";
+        case TELAV_ITM_UNKNOWN_HANDLE: return "unknown upgrade handle, or the upgrade has not ended";
+        case TELAV_ITM_NOT_INITIALISED: return "library not initialised";
+    }
+    return "unknown code";
 }
 
 }  // extern "C"

@@ -1,0 +1,76 @@
+# Checks that a device library exports exactly its documented functions: the
+# dynamic symbols it defines, the functions its public header declares with
+# VISTREK_API, and the list under "<!-- exports NAME -->" in the protocol
+# page must be the same set. Anything else leaking out (template code from a
+# header, a helper without `static`) would become interface by accident.
+#
+#   cmake -DNM=nm -DLIBRARY=libvistrek.so -DHEADER=vistrek.h -DPAGE=protocol.md -P exported_symbols.cmake
+foreach(var NM LIBRARY HEADER PAGE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "exported_symbols: ${var} not given")
+  endif()
+endforeach()
+get_filename_component(name "${LIBRARY}" NAME)
+
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+                OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_status)
+if(NOT nm_status EQUAL 0)
+  message(FATAL_ERROR "exported_symbols: ${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" nm_lines "${nm_out}")
+set(exported)
+foreach(line IN LISTS nm_lines)
+  # "<address> <type> <name>"; symbols defined in the library only.
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ @]+)")
+    list(APPEND exported "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+file(READ "${HEADER}" header_text)
+string(REGEX MATCHALL "VISTREK_API[^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*)[ \n]*\\(" declarations "${header_text}")
+set(declared)
+foreach(declaration IN LISTS declarations)
+  string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)[ \n]*\\($" ignored "${declaration}")
+  list(APPEND declared "${CMAKE_MATCH_1}")
+endforeach()
+
+file(READ "${PAGE}" page_text)
+string(FIND "${page_text}" "<!-- exports ${name} -->" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "exported_symbols: no '<!-- exports ${name} -->' list in ${PAGE}")
+endif()
+string(SUBSTRING "${page_text}" ${start} -1 section)
+string(FIND "${section}" "<!-- end -->" stop)
+string(SUBSTRING "${section}" 0 ${stop} section)
+string(REGEX MATCHALL "\n- `[A-Za-z_][A-Za-z0-9_]*`" items "${section}")
+set(documented)
+foreach(item IN LISTS items)
+  string(REGEX MATCH "`(.*)`" ignored "${item}")
+  list(APPEND documented "${CMAKE_MATCH_1}")
+endforeach()
+
+set(failed FALSE)
+foreach(kind exported declared documented)
+  list(SORT ${kind})
+  list(REMOVE_DUPLICATES ${kind})
+endforeach()
+foreach(pair "exported;declared" "exported;documented" "declared;documented")
+  list(GET pair 0 left)
+  list(GET pair 1 right)
+  set(only_left ${${left}})
+  list(REMOVE_ITEM only_left ${${right}})
+  set(only_right ${${right}})
+  list(REMOVE_ITEM only_right ${${left}})
+  if(only_left OR only_right)
+    set(failed TRUE)
+    message(SEND_ERROR "${name}: ${left} but not ${right}: [${only_left}]; "
+                       "${right} but not ${left}: [${only_right}]")
+  endif()
+endforeach()
+if(NOT exported)
+  message(FATAL_ERROR "${name}: no exported functions found")
+endif()
+if(NOT failed)
+  list(LENGTH exported count)
+  message(STATUS "${name}: exactly the ${count} documented functions")
+endif()
