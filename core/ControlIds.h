@@ -77,4 +77,25 @@ enum LoginControl : int {
     kLoginPasswordEdit = 1010,
 };
 
+// Upgrade file dialog.
+enum UpgradeFileControl : int {
+    kUpgradeItmLabel = 1013,
+    kUpgradeItmEdit = 1014,
+    kUpgradeItmBrowse = 1015,
+    kUpgradeRomEdit = 1016,
+    kUpgradeRomLabel = 1017,
+    kUpgradeRomBrowse = 1018,
+};
+
+// Bad points dialog.
+enum BadPointsControl : int {
+    kBadPointsCountEdit = 1113,
+    kBadPointsMinEdit = 1114,
+    kBadPointsCountLabel = 1115,
+    kBadPointsMaxLabel = 1116,
+    kBadPointsMinLabel = 1117,
+    kBadPointsAdviceLabel = 1118,
+    kBadPointsMaxEdit = 1027,
+};
+
 }  // namespace vistrek

@@ -79,7 +79,35 @@ const DialogTemplate kResetMode{
         {kCancelButton, K::PushButton, 138, 77, 50, 14, "取消"},
     }};
 
-const DialogTemplate* const kDialogs[] = {&kMain, &kAbout, &kNetParam, &kResetMode};
+const DialogTemplate kUpgradeFile{
+    kUpgradeFileDialog, "ITM文件选择", 255, 89, "MS Sans Serif", 10, false,
+    {
+        {kOkButton, K::PushButton, 65, 63, 50, 14, "确定", kDefaultButton},
+        {kCancelButton, K::PushButton, 160, 63, 50, 14, "取消"},
+        {kUpgradeItmLabel, K::Static, 24, 22, 56, 8, "升级ITM(*.itm)"},
+        {kUpgradeItmEdit, K::Edit, 84, 20, 127, 14, ""},
+        {kUpgradeItmBrowse, K::PushButton, 218, 20, 27, 14, "浏览"},
+        {kUpgradeRomEdit, K::Edit, 84, 40, 127, 14, ""},
+        {kUpgradeRomLabel, K::Static, 21, 43, 59, 8, "升级网页(*.rom)"},
+        {kUpgradeRomBrowse, K::PushButton, 218, 40, 27, 14, "浏览"},
+    }};
+
+const DialogTemplate kBadPoints{
+    kBadPointsDialog, "坏点校验", 147, 86, "MS Sans Serif", 10, false,
+    {
+        {kOkButton, K::PushButton, 15, 62, 50, 14, "确定", kDefaultButton},
+        {kCancelButton, K::PushButton, 82, 62, 50, 14, "取消"},
+        {kBadPointsCountLabel, K::Static, 28, 41, 64, 8, "检测到的坏点数量:", kHidden},
+        {kBadPointsMinLabel, K::Static, 13, 9, 79, 8, "允许静态坏点最小个数:"},
+        {kBadPointsMaxLabel, K::Static, 13, 26, 79, 8, "允许静态坏点最大个数:"},
+        {kBadPointsCountEdit, K::Edit, 95, 39, 42, 14, "", kReadOnly | kHidden},
+        {kBadPointsMinEdit, K::Edit, 95, 7, 42, 14, ""},
+        {kBadPointsMaxEdit, K::Edit, 95, 23, 42, 14, ""},
+        {kBadPointsAdviceLabel, K::Static, 14, 40, 120, 17,
+         "SENSOR坏点检测前请完全关闭光圈或遮黑镜头", kTwoLines},
+    }};
+
+const DialogTemplate* const kDialogs[] = {&kUpgradeFile, &kBadPoints, &kMain, &kAbout, &kNetParam, &kResetMode};
 
 }  // namespace
 

@@ -66,6 +66,8 @@ enum : int {
     kMainDialog = 102,
     kNetParamDialog = 129,
     kResetModeDialog = 145,
+    kUpgradeFileDialog = 105,
+    kBadPointsDialog = 113,
     kAboutString = 101,
     kTableMenu = 144,
     kMainIcon = 128,

@@ -33,6 +33,10 @@ void Connection::readExactly(size_t size, std::chrono::milliseconds timeout, Rea
                      [self = shared_from_this(), then = std::move(then)](
                          const asio::error_code& error, size_t) {
                          self->timer_.cancel();
+                         // The client's end, logged so a test can tell that
+                         // everything it sent before has been read.
+                         if (error && error != asio::error::operation_aborted)
+                             self->log("CLOSE", "peer");
                          if (error || !self->deviceStillThere()) return self->close();
                          then(wire::ByteView(self->buffer_));
                      });

@@ -61,6 +61,11 @@ TEST(ControlIds, DialogIdsHaveTheirNumbers)
         {kResetPlainRadio, 1121}, {kResetDeepRadio, 1122},   {kResetNoteLabel, 1123},
         {kLoginUserLabel, 1007},  {kLoginPasswordLabel, 1008}, {kLoginUserEdit, 1009},
         {kLoginPasswordEdit, 1010},
+        {kUpgradeItmLabel, 1013}, {kUpgradeItmEdit, 1014},   {kUpgradeItmBrowse, 1015},
+        {kUpgradeRomEdit, 1016},  {kUpgradeRomLabel, 1017},  {kUpgradeRomBrowse, 1018},
+        {kBadPointsCountEdit, 1113}, {kBadPointsMinEdit, 1114}, {kBadPointsCountLabel, 1115},
+        {kBadPointsMaxLabel, 1116}, {kBadPointsMinLabel, 1117}, {kBadPointsAdviceLabel, 1118},
+        {kBadPointsMaxEdit, 1027},
     };
     for (const auto& [id, number] : cases)
         EXPECT_EQ(id, number);

@@ -24,6 +24,7 @@ mac=00:56:54:20:00:05 ip=192.168.1.14 name="Locked" type=server channels=1 user=
 mac=00:56:54:20:00:06 ip=192.168.1.15 name="Old list" type=server channels=2 client_list=old clients="2:192.168.1.2"
 mac=00:56:54:20:00:07 ip=192.168.1.16 name="Garbage" type=server channels=1 garbage
 mac=00:56:54:20:00:08 ip=192.168.1.17 name="Silent" type=server channels=1 silent
+mac=00:56:54:20:00:09 ip=192.168.1.18 name="Slow" type=server channels=1 delay=4000
 )";
 
 class NetClientOnLan : public SimulatorLan {
@@ -114,6 +115,31 @@ TEST_F(NetClientOnLan, ParallelItmUpgradesSignalEveryEnd) {
     VersionRecord version{};
     ASSERT_NE(TELAV_ClientGetVersion("", "192.168.1.12", kUser, kUser, &version, 8000), 0);
     EXPECT_STREQ(version.programVersion, "V8.8.8");
+}
+
+// Against a device that takes 4 s for each answer, the release ends both
+// kinds of upgrade before it returns (longer than its 3 s wait, were they
+// left to their read time-outs): the event is already signalled, the ROM
+// state is final after a new init, and the device reads nothing after the
+// CHALLENGE up to each connection's end.
+TEST_F(NetClientOnLan, ReleaseEndsEveryUpgradeInFlightAndNothingMoreIsSent) {
+    const std::string itm = files.make("slow.itm", wire::FirmwareKind::Itm, "V9", 200'000);
+    const std::string rom = files.make("slow.rom", wire::FirmwareKind::Rom, "WEB 9", 200'000);
+    const int event = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GT(TELAV_ClientItmUpgradeStart("192.168.1.18", kUser, kUser, itm.c_str(), event, 8000, 0),
+              0);
+    ASSERT_NE(TELAV_ClientRomUpgradeStart("", "192.168.1.18", kUser, kUser, 8000, rom.c_str()), 0);
+    ASSERT_TRUE(sim().waitForLogCount("192.168.1.18 tcp:8000 CHALLENGE", 2));
+
+    EXPECT_NE(TELAV_ClientExit(), 0);
+    EXPECT_TRUE(waitForEvent(event, 0ms)) << "signalled before the release returned";
+    ::close(event);
+    ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(TELAV_ClientRomUpgradeState(), TELAV_ROM_SEND_FAILED);
+
+    ASSERT_TRUE(sim().waitForLogCount("192.168.1.18 tcp:8000 CLOSE peer", 2, 15s));
+    EXPECT_EQ(sim().countLog("192.168.1.18 tcp:8000 LOGIN"), 0);
+    EXPECT_EQ(sim().countLog("192.168.1.18 tcp:8000 UPGRADE_BEGIN"), 0);
 }
 
 }  // namespace

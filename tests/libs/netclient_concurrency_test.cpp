@@ -2,6 +2,7 @@
 // commands, parallel ITM upgrades and a ROM upgrade side by side, and
 // TELAV_ClientExit while upgrades still run. Most useful under the thread
 // sanitizer (VISTREK_SANITIZE_THREAD), which turns a race into a failure.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,23 +87,40 @@ TEST_F(NetClientConcurrency, CommandsAndUpgradesFromManyThreads) {
     for (const auto& target : targets) EXPECT_EQ(target->upgradesCompleted(), 1);
 }
 
-TEST_F(NetClientConcurrency, ExitWhileUpgradesRunSignalsEveryEvent) {
-    ScriptedTcpDevice device;
-    // Large enough that Exit lands while chunks are still going out.
-    const std::string itm = files.make("x.itm", wire::FirmwareKind::Itm, "prog-8", 16'000'000);
+// Upgrades held up by a device that stops answering after UPGRADE_BEGIN end
+// when the library is released, before the release returns, instead of
+// waiting out their read time-outs.
+TEST_F(NetClientConcurrency, ExitEndsEveryUpgradeInFlightBeforeItReturns) {
+    ScriptedDeviceConfig config;
+    config.fault = TcpFault::StallAfterBegin;
+    ScriptedTcpDevice device(config);
+    const std::string itm = files.make("x.itm", wire::FirmwareKind::Itm, "prog-8", 4'000'000);
+    const std::string rom = files.make("x.rom", wire::FirmwareKind::Rom, "web-8", 4'000'000);
     std::vector<int> events;
     for (int i = 0; i < 4; ++i) {
         events.push_back(::eventfd(0, EFD_CLOEXEC));
         ASSERT_GT(TELAV_ClientItmUpgradeStart(kLoopback, kUser, kUser, itm.c_str(), events.back(),
                                               device.port(), 0), 0);
     }
-    std::this_thread::sleep_for(50ms);
+    ASSERT_NE(TELAV_ClientRomUpgradeStart("r", kLoopback, kUser, kUser, device.port(),
+                                          rom.c_str()), 0);
+    // Every upgrade is under way: the device has seen each one begin.
+    const auto begun = [&] {
+        const auto seen = device.commandsSeen();
+        return std::count(seen.begin(), seen.end(), wire::Command::UpgradeBegin);
+    };
+    const auto giveUp = steady_clock::now() + 10s;
+    while (begun() < 5 && steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(begun(), 5);
+
     EXPECT_NE(TELAV_ClientExit(), 0);
     for (int event : events) {
-        EXPECT_TRUE(waitForEvent(event, 10s)) << "every upgrade ends and says so";
+        EXPECT_TRUE(waitForEvent(event, 0ms)) << "signalled before the release returned";
         ::close(event);
     }
-    EXPECT_EQ(TELAV_ClientItmUpgradeResult(1), -9);
+    EXPECT_EQ(TELAV_ClientItmUpgradeResult(1), TELAV_ITM_NOT_INITIALISED);
+    ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(TELAV_ClientRomUpgradeState(), TELAV_ROM_SEND_FAILED);
 }
 
 // A caller that polls the result instead of waiting for the event may close

@@ -11,6 +11,7 @@ SessionError ClientSession::open(const char* ip, int port) {
     if (ip == nullptr || port <= 0 || port > 65535) return SessionError::BadAddress;
     auto address = wire::parseIpv4(ip);
     if (!address) return SessionError::BadAddress;
+    if (!inflight::attach(connection_, life_)) return SessionError::TransferFailed;
     if (!connection_.connect(*address, static_cast<std::uint16_t>(port), kConnectTimeout))
         return SessionError::ConnectFailed;
     return SessionError::None;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "library_state.h"
 #include "tcp_connection.h"
 #include "vistrek/wire/client_messages.h"
 
@@ -27,7 +28,15 @@ struct Answer {
 
 class ClientSession {
 public:
-    // Parses the address text; BadAddress for a malformed one or port 0.
+    // A session belongs to one life of the library (library_state.h): the
+    // release aborts it, and it cannot open once that life is over.
+    explicit ClientSession(unsigned life = currentLife()) : life_(life) {}
+    ~ClientSession() { inflight::detach(connection_); }
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+
+    // Parses the address text; BadAddress for a malformed one or port 0,
+    // TransferFailed once the library was released.
     SessionError open(const char* ip, int port);
     SessionError login(const char* user, const char* password);
 
@@ -53,6 +62,7 @@ public:
     bool answerWaiting() const;
 
 private:
+    unsigned life_;
     TcpConnection connection_;
     std::deque<std::array<std::uint8_t, wire::kClientHeaderSize>> queuedHeads_;
     std::vector<wire::ByteView> queuedPieces_;

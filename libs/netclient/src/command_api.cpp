@@ -64,7 +64,7 @@ bool fillClientTable(const std::optional<List>& list, Table& table, CopyEntry co
 extern "C" {
 
 int TELAV_ClientInit(unsigned int /*message*/, void* /*window*/, int, int, int) {
-    libraryRunning() = true;
+    inflight::beginLife();
     return 1;
 }
 

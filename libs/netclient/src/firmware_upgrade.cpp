@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "client_session.h"
+#include "library_state.h"
 #include "vistrek/wire/client_payloads.h"
 
 namespace vistrek::netclient {
@@ -71,14 +72,14 @@ int codeFor(const std::optional<Answer>& answer) {
 // checks it against the header's CRC-32 on the way. A payload that does not
 // match (the file is damaged, or changed since it was opened) ends the
 // upgrade before UPGRADE_END, so the device never takes it.
-int sendPayload(ClientSession& session, ImageFile& image, const std::atomic<bool>& keepGoing) {
+int sendPayload(ClientSession& session, ImageFile& image, unsigned life) {
     const std::size_t length = image.header.payloadLength;
     std::vector<std::uint8_t> buffer(std::min(length, kChunksPerWrite * wire::kMaxUpgradeChunk));
     std::array<std::array<std::uint8_t, 4>, kChunksPerWrite> offsets{};
     std::uint32_t crc = 0;
     std::size_t inFlight = 0;
     for (std::size_t offset = 0; offset < length; offset += buffer.size()) {
-        if (!keepGoing) return kUpgradeSendFailed;
+        if (!stillAlive(life)) return kUpgradeSendFailed;
         const std::size_t size = std::min(buffer.size(), length - offset);
         const std::size_t chunks = (size + wire::kMaxUpgradeChunk - 1) / wire::kMaxUpgradeChunk;
         // Room in the window first. Once it is full, wait for the oldest
@@ -112,8 +113,8 @@ int sendPayload(ClientSession& session, ImageFile& image, const std::atomic<bool
 
 // Log in, BEGIN, every chunk, END: one session, the first failure ends it.
 int transfer(wire::FirmwareKind kind, const UpgradeTarget& target, ImageFile& image,
-             const std::atomic<bool>& keepGoing) {
-    ClientSession session;
+             unsigned life) {
+    ClientSession session(life);
     if (int code = codeFor(session.open(target.ip.c_str(), target.port))) return code;
     if (int code = codeFor(session.login(target.user.c_str(), target.password.c_str())))
         return code;
@@ -121,22 +122,25 @@ int transfer(wire::FirmwareKind kind, const UpgradeTarget& target, ImageFile& im
     if (int code = codeFor(session.call(wire::Command::UpgradeBegin, image.head,
                                         static_cast<std::uint8_t>(kind))))
         return code;
-    if (int code = sendPayload(session, image, keepGoing)) return code;
+    if (int code = sendPayload(session, image, life)) return code;
     return codeFor(session.call(wire::Command::UpgradeEnd));
 }
 
 }  // namespace
 
-int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target,
-                       const std::atomic<bool>& keepGoing) {
+int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target, unsigned life) {
     // Runs on a detached thread: nothing may escape it.
+    int code = kUpgradeSendFailed;
     try {
         ImageFile image = openImage(target.path, kind);
-        if (image.code != kUpgradeDone) return image.code;
-        return transfer(kind, target, image, keepGoing);
+        code = image.code == kUpgradeDone ? transfer(kind, target, image, life) : image.code;
     } catch (const std::exception&) {
         return kUpgradeSendFailed;
     }
+    // A release cuts whatever step was under way; the step's own failure
+    // (a refused connect, a short read) is not what happened.
+    if (code != kUpgradeDone && !stillAlive(life)) return kUpgradeSendFailed;
+    return code;
 }
 
 }  // namespace vistrek::netclient

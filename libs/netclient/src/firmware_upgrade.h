@@ -27,8 +27,8 @@ struct UpgradeTarget {
     int port = 0;
 };
 
-// Ends early with kUpgradeSendFailed once keepGoing turns false.
-int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target,
-                       const std::atomic<bool>& keepGoing);
+// Runs in the library's life `life` (library_state.h) and ends with
+// kUpgradeSendFailed as soon as that life is over, whatever step it was in.
+int runFirmwareUpgrade(wire::FirmwareKind kind, const UpgradeTarget& target, unsigned life);
 
 }  // namespace vistrek::netclient

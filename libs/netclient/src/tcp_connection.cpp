@@ -4,6 +4,7 @@
 #include <array>
 #include <asio.hpp>
 #include <cstring>
+#include <mutex>
 
 namespace vistrek::netclient {
 
@@ -16,13 +17,21 @@ struct TcpConnection::Impl {
     std::array<std::uint8_t, 4096> inbox{};
     std::size_t inboxStart = 0;
     std::size_t inboxEnd = 0;
+    // Set by abort() from another thread; an operation starts only while it
+    // is clear, checked under the mutex abort() takes.
+    std::mutex abortMutex;
+    bool aborted = false;
 
     // Runs the started operation for at most `timeout`; a late operation is
     // cancelled by closing the socket, which also makes every later step fail.
     template <typename Start>
     bool runWithin(milliseconds timeout, Start start) {
         asio::error_code result = asio::error::would_block;
-        start(result);
+        {
+            std::lock_guard lock(abortMutex);
+            if (aborted) return false;
+            start(result);
+        }
         io.restart();
         io.run_for(timeout);
         if (result == asio::error::would_block) {
@@ -106,6 +115,17 @@ std::size_t TcpConnection::bytesWaiting() const {
     asio::error_code error;
     const std::size_t inSocket = impl_->socket.available(error);
     return impl_->inboxEnd - impl_->inboxStart + (error ? 0 : inSocket);
+}
+
+void TcpConnection::abort() {
+    std::lock_guard lock(impl_->abortMutex);
+    impl_->aborted = true;
+    // The socket belongs to the thread running the io_context: the close
+    // runs there, cancelling whatever operation is under way.
+    asio::post(impl_->io, [impl = impl_.get()] {
+        asio::error_code ignored;
+        impl->socket.close(ignored);
+    });
 }
 
 void TcpConnection::close() {

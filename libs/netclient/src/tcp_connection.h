@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <span>
 
 #include "vistrek/wire/bytes.h"
 
@@ -26,6 +27,9 @@ public:
     // Bytes received and not read yet; 0 on a closed connection.
     std::size_t bytesWaiting() const;
     void close();
+    // From any thread: the step under way fails at once, and so does every
+    // later one; nothing more is written.
+    void abort();
 
 private:
     struct Impl;

@@ -53,14 +53,24 @@ UpgradeTarget makeTarget(const char* ip, const char* user, const char* password,
                          textOrEmpty(path), port};
 }
 
-// A detached worker; false when the system has no thread to give, which must
-// not throw through the C interface.
+// How long the release waits for upgrade threads once it has aborted their
+// connections; they end within milliseconds unless stuck in file I/O.
+constexpr std::chrono::milliseconds kReleaseWait{3000};
+
+// A detached worker, counted while it runs so the release can wait for it;
+// false when the system has no thread to give, which must not throw through
+// the C interface.
 template <typename Work>
 bool startThread(Work work) {
+    inflight::workerStarted();
     try {
-        std::thread(std::move(work)).detach();
+        std::thread([work = std::move(work)]() mutable {
+            work();
+            inflight::workerEnded();
+        }).detach();
         return true;
     } catch (const std::system_error&) {
+        inflight::workerEnded();
         return false;
     }
 }
@@ -78,6 +88,9 @@ extern "C" {
 
 int TELAV_ClientExit(void) {
     libraryRunning() = false;
+    // Every upgrade ends here with its failure code, its event signalled and
+    // the ROM state final, before the caller may init again.
+    inflight::endLife(kReleaseWait);
     std::lock_guard lock(book().mutex);
     book().itmJobs.clear();
     return 1;
@@ -94,8 +107,8 @@ int TELAV_ClientRomUpgradeStart(const char*, const char* ip, const char* user,
         b.romState = TELAV_ROM_RUNNING;  // before returning: the caller polls at once
     }
     auto target = makeTarget(ip, user, password, port, romPath);
-    const bool started = startThread([target = std::move(target), &b] {
-        const int code = runFirmwareUpgrade(wire::FirmwareKind::Rom, target, libraryRunning());
+    const bool started = startThread([target = std::move(target), &b, life = currentLife()] {
+        const int code = runFirmwareUpgrade(wire::FirmwareKind::Rom, target, life);
         std::lock_guard lock(b.mutex);
         b.romState = code;
         b.romBusy = false;
@@ -142,8 +155,8 @@ int TELAV_ClientItmUpgradeStart(const char* ip, const char* user, const char* pa
         signalEvent(event);
     };
     auto target = makeTarget(ip, user, password, port, itmPath);
-    if (!startThread([finish, target = std::move(target)] {
-            finish(runFirmwareUpgrade(wire::FirmwareKind::Itm, target, libraryRunning()));
+    if (!startThread([finish, target = std::move(target), life = currentLife()] {
+            finish(runFirmwareUpgrade(wire::FirmwareKind::Itm, target, life));
         }))
         finish(kUpgradeLinkFailed);  // no thread, so no connection either
     return handle;
