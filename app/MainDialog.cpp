@@ -20,6 +20,9 @@
 #include "RowPicking.h"
 #include "TableCheckBoxes.h"
 #include "UpgradeLog.h"
+#include "BadPointDetections.h"
+#include "UpgradeBatch.h"
+#include "UpgradeCommand.h"
 
 namespace vistrek {
 
@@ -98,6 +101,24 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     statusLabel_ = res::Control<QLabel>(*this, kStatusControl);
     clockLabel_ = res::Control<QLabel>(*this, kClockControl);
     ConnectControls();
+
+    // Workers wait through the clock's sleeper when it has one (tests).
+    Sleeper* sleeper = dynamic_cast<Sleeper*>(&clock);
+    upgradeBatch_ = std::make_unique<UpgradeBatch>(
+        discovery_, netClient_, upgradeLogPath_, sleeper ? *sleeper : SystemClock::Instance(),
+        prompts_, this);
+    connect(upgradeBatch_.get(), &UpgradeBatch::statusChanged, this,
+            [this](const QString& text) { SetStatus(text); });
+    connect(upgradeBatch_.get(), &UpgradeBatch::upgradeButtonsEnabled, this,
+            [this](bool enable) { EnableUpgradeButtons(enable); });
+    connect(&upgradeBatch_->ProgressTimer(), &QTimer::timeout, this,
+            [this] { OnTimer(kProgressTimer); });
+    badPoints_ = std::make_unique<BadPointDetections>(discovery_, prompts_, this,
+                                                      [this] { return exiting_; });
+    // The detection's texts go to the status line alone; StatusText keeps its value.
+    connect(badPoints_.get(), &BadPointDetections::statusLineChanged, statusLabel_,
+            &QLabel::setText);
+
     OnInitDialog();
 }
 
@@ -205,6 +226,8 @@ void MainDialog::Dispatch(int command)
 
 void MainDialog::OnTimer(int timerId)
 {
+    if (timerId == kProgressTimer)
+        upgradeBatch_->ProgressStep();
     if (timerId == kClockTimer) {
         clock_ = MakeClockReading(clockSource_.LocalTime());
         clockLabel_->setText(FormatClock(clock_));
@@ -363,8 +386,18 @@ void MainDialog::OnBatchReset()
 
 // Commands of the later subsystems come with their own modules.
 void MainDialog::OnVersionInfo() {}
-void MainDialog::OnDeadPoint() {}
-void MainDialog::OnBatchUpgrade() {}
+void MainDialog::OnDeadPoint()
+{
+    CommandContext context = Context();
+    DetectDeadPoints(context, *badPoints_);
+}
+
+void MainDialog::OnBatchUpgrade()
+{
+    CommandContext context = Context();
+    BatchUpgrade(context, *upgradeBatch_);
+}
+
 void MainDialog::OnOpenWeb() {}
 void MainDialog::OnMacTool() {}
 void MainDialog::OnSyncTime() {}

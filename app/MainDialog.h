@@ -24,6 +24,8 @@ class QTableView;
 namespace vistrek {
 
 class Prompts;
+class UpgradeBatch;
+class BadPointDetections;
 
 class MainDialog : public QDialog {
     Q_OBJECT
@@ -118,6 +120,10 @@ private:
     Clock& clockSource_;
     DeviceSearch search_;
     bool destroyed_ = false;
+    // Outlive single commands: upgrade workers with their progress, and
+    // bad-point detections under way.
+    std::unique_ptr<UpgradeBatch> upgradeBatch_;
+    std::unique_ptr<BadPointDetections> badPoints_;
 };
 
 // The one main window of the process, set by its constructor.

@@ -1,0 +1,51 @@
+#include "UpgradeBatch.h"
+
+#include "Prompts.h"
+
+namespace vistrek {
+
+UpgradeBatch::UpgradeBatch(DiscoveryApi& discovery, NetClientApi& netClient, std::string logPath,
+                           Sleeper& sleeper, Prompts& prompts, QWidget* owner, QObject* parent)
+    : QObject(parent),
+      logPath_(logPath),
+      sleeper_(sleeper),
+      prompts_(prompts),
+      owner_(owner),
+      workers_(discovery, netClient, std::move(logPath), sleeper)
+{
+    progressTimer_.setInterval(kProgressPeriodMs);
+}
+
+void UpgradeBatch::WatchProgress() { progressTimer_.start(); }
+
+void UpgradeBatch::WorkerStarted()
+{
+    upgradeInProgress_ = true;
+    emit upgradeButtonsEnabled(false);
+}
+
+void UpgradeBatch::ProgressStep()
+{
+    if (!upgradeInProgress_)
+        return;
+    const int running = workers_.Running();
+    if (running > 0) {
+        emit statusChanged(QStringLiteral("Status\uFF1AUpgrading\uFF0Cthere have %1 more").arg(running));
+        return;
+    }
+    upgradeInProgress_ = false;
+    emit statusChanged(QStringLiteral("Status\uFF1AAll upgrade done"));
+    emit upgradeButtonsEnabled(true);
+    progressTimer_.stop();
+    // Every result belongs in the log; say so when some could not get there.
+    if (const int lost = workers_.TakeLostLines())
+        prompts_.ShowMessage(owner_,
+                             QStringLiteral("%1 upgrade result line(s) could not be written to "
+                                            "the log %2; they were printed on the standard "
+                                            "error output instead.")
+                                 .arg(lost)
+                                 .arg(QString::fromStdString(logPath_)),
+                             Prompts::Buttons::Ok, Prompts::Icon::Warning);
+}
+
+}  // namespace vistrek

@@ -1,0 +1,246 @@
+#include "UpgradeWorkers.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+#include <thread>
+
+#include "Clock.h"
+#include "DeviceLibraries.h"
+#include "UpgradeLog.h"
+
+namespace vistrek {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPollPeriod = 1000ms;
+constexpr auto kStopBound = 3s;
+
+// What the log says for each state of a ROM upgrade. Only the done state
+// restarts the device, and it has a text for either outcome of the restart.
+struct RomState {
+    int state;
+    const char* text;
+    const char* restartFailedText;  // non-null: restart the device first
+};
+constexpr RomState kRomStates[] = {
+    {TELAV_ROM_RUNNING, "Status:Upgrading Rom...", nullptr},
+    {TELAV_ROM_DONE, "Status:Upgrade succeed,restart successful!",
+     "Status:Upgrade succeed,restart failed!"},
+    {TELAV_ROM_NONE, "Status:No upgrade!", nullptr},
+    {TELAV_ROM_OPEN_FAILED, "Status:Open ROM file failed!", nullptr},
+    {TELAV_ROM_READ_FAILED, "Status:Read ROM file failed!", nullptr},
+    {TELAV_ROM_BAD_ADDRESS, "Status:URL nouse", nullptr},
+    {TELAV_ROM_LINK_FAILED, "Status:Link failed!", nullptr},
+    {TELAV_ROM_SEND_FAILED, "Status:Send data failed!", nullptr},
+    {TELAV_ROM_LOGIN_REFUSED, "Status:Wrong username or password!", nullptr},
+    {TELAV_ROM_START_FAILED, "Status:Start upgrade failed!", nullptr},
+};
+
+const RomState* FindRomState(int state)
+{
+    for (const RomState& row : kRomStates)
+        if (row.state == state)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+struct UpgradeWorkers::Shared {
+    Shared(DiscoveryApi& d, NetClientApi& n, std::string path, Sleeper& s)
+        : discovery(d), netClient(n), logPath(std::move(path)), sleeper(s)
+    {
+    }
+
+    DiscoveryApi& discovery;
+    NetClientApi& netClient;
+    std::string logPath;
+    Sleeper& sleeper;
+
+    std::mutex upgradeLock;  // only ROM workers take it
+    std::atomic<int> runningUpgrades{0};
+    std::atomic<int> lostLines{0};
+
+    // Library calls hold the gate shared; Stop() takes it exclusively once,
+    // after which `stopping` keeps every worker away from the libraries.
+    std::shared_mutex gate;
+    std::atomic<bool> stopping{false};
+    std::mutex aliveMutex;
+    std::condition_variable aliveChanged;
+    int alive = 0;  // threads not yet ended
+
+    template <typename Call>
+    bool CallLibrary(Call&& call)
+    {
+        std::shared_lock hold(gate);
+        if (stopping)
+            return false;
+        call();
+        return true;
+    }
+
+    void Append(const std::string& line)
+    {
+        if (!AppendLog(logPath, line, sleeper))
+            ++lostLines;
+    }
+
+    void Ended()
+    {
+        std::lock_guard lock(aliveMutex);
+        --alive;
+        aliveChanged.notify_all();
+    }
+};
+
+namespace {
+
+void RomUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
+{
+    std::string result;
+    std::lock_guard turn(s.upgradeLock);
+    const bool started = s.CallLibrary([&] {
+        s.netClient.RomUpgradeStart(job.serverName, job.ip, job.userName, job.password,
+                                    int(job.dataPort), job.filePath);
+    });
+    if (!started)  // the program ends before this device's turn came
+        result = FindRomState(TELAV_ROM_NONE)->text;
+    while (started) {
+        s.sleeper.SleepFor(kPollPeriod);
+        int state = TELAV_ROM_RUNNING;
+        if (!s.CallLibrary([&] { state = s.netClient.RomUpgradeState(); })) {
+            // The library was released under the upgrade.
+            result = FindRomState(TELAV_ROM_SEND_FAILED)->text;
+            break;
+        }
+        if (const RomState* row = FindRomState(state)) {
+            result = row->text;
+            if (row->restartFailedText) {
+                int restarted = 0;
+                s.CallLibrary([&] { restarted = s.discovery.Restart(job.mac, 0); });
+                if (!restarted)
+                    result = row->restartFailedText;
+            }
+        }
+        // An unknown state keeps the text of the poll before it.
+        if (state != TELAV_ROM_RUNNING)
+            break;
+    }
+    s.Append(std::string(job.ip) + " " + result + "\n");
+    --s.runningUpgrades;
+}
+
+bool EventSignalled(int event)
+{
+    pollfd ready{event, POLLIN, 0};
+    if (::poll(&ready, 1, 0) != 1)
+        return false;
+    uint64_t count = 0;
+    return ::read(event, &count, sizeof count) == sizeof count;  // consumes it
+}
+
+void ItmUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
+{
+    int code = TELAV_ROM_LINK_FAILED;
+    const int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (event >= 0) {
+        int handle = 0;
+        const bool started = s.CallLibrary([&] {
+            handle = s.netClient.ItmUpgradeStart(job.ip, job.userName, job.password,
+                                                 job.filePath, event, int(job.dataPort), 0);
+        });
+        bool signalled = false;
+        code = TELAV_ROM_SEND_FAILED;  // what a release under the upgrade reports
+        while (started) {
+            s.sleeper.SleepFor(kPollPeriod);
+            if ((signalled = EventSignalled(event)))
+                break;
+            if (s.stopping)
+                break;
+        }
+        if (signalled)
+            s.CallLibrary([&] { code = s.netClient.ItmUpgradeResult(handle); });
+        // The library signals the event once; until it has, the descriptor
+        // stays open so the signal can never reach a reused number.
+        if (signalled || !started)
+            ::close(event);
+    }
+    char line[256];
+    if (code == 0)
+        std::snprintf(line, sizeof line, "%s Upgrade ITM successful\n", job.ip);
+    else
+        std::snprintf(line, sizeof line, "%s Upgrade ITM fail:%d\n", job.ip, code);
+    s.Append(line);
+    --s.runningUpgrades;
+}
+
+}  // namespace
+
+UpgradeWorkers::UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient,
+                               std::string logPath, Sleeper& sleeper)
+    : shared_(std::make_shared<Shared>(discovery, netClient, std::move(logPath), sleeper))
+{
+}
+
+UpgradeWorkers::~UpgradeWorkers() { Stop(); }
+
+bool UpgradeWorkers::Start(const UpgradeJob& job, Kind kind)
+{
+    {
+        std::lock_guard lock(shared_->aliveMutex);
+        ++shared_->alive;
+    }
+    std::promise<void> holding;
+    std::future<void> held = holding.get_future();
+    try {
+        // The thread keeps the shared state alive: it may outlive this object
+        // at the end of the program.
+        std::thread([shared = shared_, &job, &holding, kind] {
+            ++shared->runningUpgrades;
+            const UpgradeJob own = job;
+            holding.set_value();  // from here on `job` and `holding` are the caller's again
+            if (kind == Kind::kRom)
+                RomUpgradeWorker(*shared, own);
+            else
+                ItmUpgradeWorker(*shared, own);
+            shared->Ended();
+        }).detach();
+    } catch (const std::system_error&) {
+        shared_->Ended();
+        return false;
+    }
+    held.wait();
+    return true;
+}
+
+int UpgradeWorkers::Running() const { return shared_->runningUpgrades; }
+
+void UpgradeWorkers::AppendLine(const std::string& line) { shared_->Append(line); }
+
+int UpgradeWorkers::TakeLostLines() { return shared_->lostLines.exchange(0); }
+
+void UpgradeWorkers::Stop()
+{
+    Shared& s = *shared_;
+    if (s.stopping.exchange(true))
+        return;
+    {
+        std::unique_lock lock(s.aliveMutex);
+        s.aliveChanged.wait_for(lock, kStopBound, [&] { return s.alive == 0; });
+    }
+    // Waits for a library call still under way; none starts after it.
+    std::unique_lock closed(s.gate);
+}
+
+}  // namespace vistrek

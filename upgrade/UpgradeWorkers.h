@@ -1,0 +1,55 @@
+// The upgrade workers: one thread per server of a batch. ROM workers take
+// turns on one lock, because the client library's ROM state names no device;
+// ITM workers run side by side. Workers never touch a widget: each reports
+// through exactly one line of the upgrade log.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "UpgradeJob.h"
+
+namespace vistrek {
+
+class DiscoveryApi;
+class NetClientApi;
+class Sleeper;
+
+class UpgradeWorkers {
+public:
+    enum class Kind { kRom, kItm };
+
+    UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient, std::string logPath,
+                   Sleeper& sleeper);
+    // Stops: see Stop().
+    ~UpgradeWorkers();
+    UpgradeWorkers(const UpgradeWorkers&) = delete;
+    UpgradeWorkers& operator=(const UpgradeWorkers&) = delete;
+
+    // Starts a worker on its own copy of `job`. Returns once the worker holds
+    // that copy and counts in runningUpgrades, so the caller may reuse the
+    // job at once; false when no thread could be made.
+    bool Start(const UpgradeJob& job, Kind kind);
+
+    // runningUpgrades: workers started and not yet logged.
+    int Running() const;
+
+    // Appends a line to this batch's log, counting it when it is lost.
+    void AppendLine(const std::string& line);
+    // Lines that could not be written since the last call.
+    int TakeLostLines();
+
+    // For the end of the program, after the libraries have been released
+    // (which ends every upgrade in flight): workers still waiting for their
+    // turn start nothing, the rest finish, and from the return on no worker
+    // calls a library again. Waits a few seconds at most; a worker that is
+    // still running then ends on its own and only writes its log line.
+    void Stop();
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace vistrek
