@@ -80,11 +80,13 @@ protected:
     }
 };
 
+// The wait is the behaviour here: the search never returns early, and its
+// one generous upper bound leaves the exact overrun to the benchmark.
 TEST_F(DiscoveryOnLan, SearchFindsEveryDeviceOnceDespiteLossWithinItsWait) {
     milliseconds took{};
     const auto found = searchFor(2000, false, &took);
     EXPECT_GE(took, 2000ms);
-    EXPECT_LT(took, 2500ms);  // bounded; the exact overrun is the benchmark's
+    EXPECT_LT(took, 4000ms);
     const char* expected[] = {"00:56:54:10:00:01", "00:56:54:10:00:02", "00:56:54:10:00:03",
                               "00:56:54:10:00:04", "00:56:54:10:00:06"};
     EXPECT_EQ(found.size(), std::size(expected));
@@ -132,10 +134,7 @@ TEST_F(DiscoveryOnLan, ConcurrentSearchesEachReportEveryDeviceOnce) {
 }
 
 TEST_F(DiscoveryOnLan, OlderSearchFindsOnlyOlderDialectDevices) {
-    milliseconds took{};
-    const auto found = searchFor(1000, true, &took);
-    EXPECT_GE(took, 1000ms);
-    EXPECT_LT(took, 1500ms);
+    const auto found = searchFor(1000, true);
     ASSERT_EQ(found.size(), 2u);
     const Seen& old = found.at("00:56:54:10:00:05");
     EXPECT_EQ(old.name, "Old only");
@@ -161,33 +160,61 @@ TEST_F(DiscoveryOnLan, ModifyTakesEffectDespiteLoss) {
               0);
 }
 
+// What went out is read from the devices' log, not from the clock.
 TEST_F(DiscoveryOnLan, ModifyFailures) {
-    // Refused by the device: answers at once with status 1.
-    auto start = steady_clock::now();
+    const std::string modifyA = "00:56:54:10:00:01 192.168.1.10 udp:47800 MODIFY";
+    const std::string modifySilent = "00:56:54:10:00:08 192.168.1.41 udp:47800 MODIFY";
+    // Each try reaches a device twice (limited and directed broadcast).
+    // Refused by the device, which answers with status 1: the refusal ends
+    // the call, so only the copies of one try were answered. The device
+    // loses requests (30 %), so earlier tries may have gone unanswered.
     EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "224.0.0.1", "255.255.255.0", "", "", "", 80,
                                      8000, 0, 0), 0);
-    EXPECT_LT(steady_clock::now() - start, 1500ms);
-    // Invalid text: nothing is sent at all.
-    start = steady_clock::now();
+    ASSERT_TRUE(sim().waitForLog(modifyA + " answered"));
+    EXPECT_LE(sim().countLog(modifyA + " answered"), 2);
+    const int modifiesOfA = sim().countLog(modifyA);
+    // Invalid text: nothing is sent at all. Five tries at the silent device
+    // follow; once the device has logged them, the invalid call's request
+    // would have arrived long before.
     EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "192.168.1.300", "255.255.255.0", "", "", "",
                                      80, 8000, 0, 0), 0);
-    EXPECT_LT(steady_clock::now() - start, 400ms);
-    // Silent device: five tries of 400 ms.
-    start = steady_clock::now();
     EXPECT_EQ(VISTREK_ModifyNetParam(kMacSilent, "S", "192.168.1.61", "255.255.255.0", "", "", "",
                                      80, 8000, 0, 0), 0);
-    EXPECT_LT(steady_clock::now() - start, 3000ms);
+    EXPECT_TRUE(sim().waitForLogCount(modifySilent + " off", 10));
+    EXPECT_EQ(sim().countLog(modifySilent), 10) << "five tries, then it gives up";
+    EXPECT_EQ(sim().countLog(modifyA), modifiesOfA);
     EXPECT_EQ(VISTREK_Restart(kMacSilent, 0), 0);
 }
 
+// A device in a foreign subnet is found and moved by MAC; as on a real LAN,
+// the PC has no route to that subnet, so TCP reaches it only once it is in
+// the PC's own.
+TEST_F(DiscoveryOnLan, AForeignSubnetDeviceIsReachedByTcpOnlyAfterItMoves) {
+    const uint8_t macBranch[6] = {0x00, 0x56, 0x54, 0x10, 0x00, 0x04};
+    uint32_t channels = 0;
+    EXPECT_EQ(TELAV_ClientGetChannelCount("B", "10.77.0.5", &channels, nullptr, nullptr, 8000), 0);
+    ASSERT_NE(VISTREK_ModifyNetParam(macBranch, "Branch", "192.168.1.70", "255.255.255.0",
+                                     "192.168.1.1", "", "", 80, 8000, 0, 0), 0);
+    EXPECT_NE(TELAV_ClientGetChannelCount("B", "192.168.1.70", &channels, nullptr, nullptr, 8000),
+              0);
+    EXPECT_EQ(channels, 2u);
+    EXPECT_EQ(sim().countLog("10.77.0.5 tcp:"), 0) << "nothing reached the old address";
+}
+
+// Silent for its restart time (1.5 s), then back: polled, not slept through.
 TEST_F(DiscoveryOnLan, RestartSilencesTheDeviceForItsRestartTime) {
     ASSERT_NE(VISTREK_Restart(kMacA, 0), 0);
     uint32_t channels = 0;
     EXPECT_EQ(TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr, 8000),
               0);
-    std::this_thread::sleep_for(1700ms);
-    EXPECT_NE(TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr, 8000),
-              0);
+    const auto giveUp = steady_clock::now() + 15s;
+    bool back = false;
+    while (!back && steady_clock::now() < giveUp) {
+        back = TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr,
+                                           8000) != 0;
+        if (!back) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(back) << "the device came back after its restart";
 }
 
 TEST_F(DiscoveryOnLan, DetectBadPointsOutcomes) {

@@ -73,16 +73,19 @@ TEST_F(NetClientOnLan, ClientListsAndClock) {
 TEST_F(NetClientOnLan, RomUpgradeTakesEffectAfterRestart) {
     const std::string rom = files.make("web.rom", wire::FirmwareKind::Rom, "WEB 7.7.7", 1'000'000);
     ASSERT_NE(TELAV_ClientRomUpgradeStart("", "192.168.1.11", kUser, kUser, 8000, rom.c_str()), 0);
-    const auto giveUp = steady_clock::now() + 20s;
-    while (TELAV_ClientRomUpgradeState() == TELAV_ROM_RUNNING && steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_EQ(TELAV_ClientRomUpgradeState(), TELAV_ROM_DONE);
+    ASSERT_EQ(waitForRomEnd(20s), TELAV_ROM_DONE);
 
     const uint8_t mac[6] = {0x00, 0x56, 0x54, 0x20, 0x00, 0x02};
     ASSERT_NE(VISTREK_Restart(mac, 0), 0);
-    std::this_thread::sleep_for(1300ms);
+    // Polled until the device is back from its restart (1 s).
     WebVersionRecord web{};
-    ASSERT_NE(TELAV_ClientGetWebVersion("", "192.168.1.11", kUser, kUser, &web, 8000), 0);
+    const auto giveUp = steady_clock::now() + 15s;
+    bool back = false;
+    while (!back && steady_clock::now() < giveUp) {
+        back = TELAV_ClientGetWebVersion("", "192.168.1.11", kUser, kUser, &web, 8000) != 0;
+        if (!back) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(back);
     EXPECT_STREQ(web.webVersion, "WEB 7.7.7");
 }
 

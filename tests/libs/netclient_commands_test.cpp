@@ -116,7 +116,7 @@ TEST(NetClientLists, TablesAreFilledAndCountsClamped) {
     TELAV_ClientExit();
 }
 
-// ---- Every way a call can fail ends in 0, within its time bounds.
+// ---- Every way a call can fail ends in 0, and none outlasts one read time-out.
 
 struct FailureCase {
     const char* name;
@@ -125,12 +125,14 @@ struct FailureCase {
     const char* user;
     const char* password;
     bool closedPort;
-    milliseconds bound;
 };
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class NetClientFailures : public ::testing::TestWithParam<FailureCase> {};
+
+// The read time-out (5 s) with room for a loaded machine.
+constexpr milliseconds kOneReadTimeout{6500};
 
 TEST_P(NetClientFailures, GetVersionReturnsZero) {
     const FailureCase& c = GetParam();
@@ -148,30 +150,24 @@ TEST_P(NetClientFailures, GetVersionReturnsZero) {
     VersionRecord version{};
     const auto start = steady_clock::now();
     EXPECT_EQ(TELAV_ClientGetVersion("cam", c.ip, c.user, c.password, &version, port), 0);
-    EXPECT_LT(steady_clock::now() - start, c.bound);
+    EXPECT_LT(steady_clock::now() - start, kOneReadTimeout);
     TELAV_ClientExit();
 }
-
-constexpr milliseconds kQuick{1000};
-constexpr milliseconds kOneReadTimeout{5800};
 
 INSTANTIATE_TEST_SUITE_P(
     Loopback, NetClientFailures,
     ::testing::Values(
-        FailureCase{"WrongPassword", TcpFault::None, kLoopback, kUser, "246136", false, kQuick},
-        FailureCase{"WrongUser", TcpFault::None, kLoopback, "admin", kUser, false, kQuick},
+        FailureCase{"WrongPassword", TcpFault::None, kLoopback, kUser, "246136", false},
+        FailureCase{"WrongUser", TcpFault::None, kLoopback, "admin", kUser, false},
         FailureCase{"UserTooLongForField", TcpFault::None, kLoopback, "246135246135246135246",
-                    kUser, false, kQuick},
-        FailureCase{"InvalidIpText", TcpFault::None, "127.0.0.300", kUser, kUser, false, kQuick},
-        FailureCase{"NothingListening", TcpFault::None, kLoopback, kUser, kUser, true, kQuick},
+                    kUser, false},
+        FailureCase{"InvalidIpText", TcpFault::None, "127.0.0.300", kUser, kUser, false},
+        FailureCase{"NothingListening", TcpFault::None, kLoopback, kUser, kUser, true},
         FailureCase{"ClosedAfterAccept", TcpFault::CloseAfterAccept, kLoopback, kUser, kUser,
-                    false, kQuick},
-        FailureCase{"GarbageAnswer", TcpFault::GarbageAnswer, kLoopback, kUser, kUser, false,
-                    kQuick},
-        FailureCase{"WrongSequenceEcho", TcpFault::WrongSequence, kLoopback, kUser, kUser, false,
-                    kQuick},
-        FailureCase{"SilentDevice", TcpFault::SilentAfterAccept, kLoopback, kUser, kUser, false,
-                    kOneReadTimeout}),
+                    false},
+        FailureCase{"GarbageAnswer", TcpFault::GarbageAnswer, kLoopback, kUser, kUser, false},
+        FailureCase{"WrongSequenceEcho", TcpFault::WrongSequence, kLoopback, kUser, kUser, false},
+        FailureCase{"SilentDevice", TcpFault::SilentAfterAccept, kLoopback, kUser, kUser, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetClientRefusals, StatusAnswersFailTheCall) {

@@ -201,7 +201,7 @@ TEST(NetClientLifecycle, CallsAfterExitFailCleanly) {
     const int event = ::eventfd(0, EFD_CLOEXEC);
     EXPECT_EQ(TELAV_ClientItmUpgradeStart(kLoopback, kUser, kUser, rom.c_str(), event,
                                           device.port(), 0), 0);
-    EXPECT_TRUE(waitForEvent(event, 100ms)) << "the event is signalled even when not started";
+    EXPECT_TRUE(waitForEvent(event, 0ms)) << "signalled before the call returned, though nothing started";
     EXPECT_EQ(TELAV_ClientItmUpgradeResult(1), -9);
     ::close(event);
     EXPECT_TRUE(device.commandsSeen().empty());

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 
+#include "vistrek/wire/discovery_messages.h"
 #include "vistrek/wire/login_proof.h"
 
 namespace vistrek::test {
@@ -52,9 +53,11 @@ void UdpProbe::send(const wire::Bytes& bytes, const std::string& to, uint16_t po
     sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
 }
 
-std::vector<Datagram> UdpProbe::collect(std::chrono::milliseconds window) {
+std::vector<Datagram> UdpProbe::collect(
+    const std::function<bool(const std::vector<Datagram>&)>& enough,
+    std::chrono::milliseconds limit) {
     std::vector<Datagram> received;
-    auto deadline = std::chrono::steady_clock::now() + window;
+    auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -69,7 +72,26 @@ std::vector<Datagram> UdpProbe::collect(std::chrono::milliseconds window) {
         received.push_back({text, ntohs(from.sin_port), wire::Bytes(buffer, buffer + size),
                             std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - sentAt_)});
+        if (enough(received)) break;
     }
+    return received;
+}
+
+std::vector<Datagram> UdpProbe::collect(size_t count, std::chrono::milliseconds limit) {
+    return collect([count](const auto& received) { return received.size() >= count; }, limit);
+}
+
+std::vector<Datagram> UdpProbe::collectUpToFence(const std::string& fenceIp) {
+    constexpr uint32_t kFence = 0xFE7CE000;
+    send(wire::encodeSearch(kFence), fenceIp, wire::kDiscoveryPort);
+    auto isFence = [&](const Datagram& d) {
+        auto message = wire::decodeDiscoveryDatagram(d.bytes);
+        return d.from == fenceIp && message && message->transaction == kFence;
+    };
+    auto received = collect([&](const auto& all) { return isFence(all.back()); });
+    if (received.empty() || !isFence(received.back()))
+        throw std::runtime_error("the fence's answer did not come");
+    received.pop_back();
     return received;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,18 @@ public:
     UdpProbe();
     ~UdpProbe();
     void send(const wire::Bytes& bytes, const std::string& to, uint16_t port);
-    // Everything that arrives within `window`.
-    std::vector<Datagram> collect(std::chrono::milliseconds window);
+    // What arrives until `enough` says so after a datagram, or until `limit`
+    // passes (a bound, not a wait: callers say what they wait for).
+    std::vector<Datagram> collect(const std::function<bool(const std::vector<Datagram>&)>& enough,
+                                  std::chrono::milliseconds limit = 5s);
+    // Stops after `count` datagrams.
+    std::vector<Datagram> collect(size_t count, std::chrono::milliseconds limit = 5s);
+    // Everything that comes in answer to what this probe sent so far. A
+    // SEARCH to `fenceIp` goes last; the simulator handles datagrams one at
+    // a time and in order, so once the fence's answer is in, any answer to
+    // an earlier request has arrived before it. The fence's answer is not
+    // in the result.
+    std::vector<Datagram> collectUpToFence(const std::string& fenceIp = "192.168.1.10");
 
 private:
     int fd_ = -1;

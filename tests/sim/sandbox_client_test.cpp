@@ -140,7 +140,7 @@ TEST_F(ClientTest, RestoreDefaultAnswersThenMovesToFactoryPortsAndCredentials) {
     EXPECT_EQ(answer->header.status, Status::Done);
     // Still reachable, on the factory data port with the factory credentials.
     loggedIn("192.168.1.11", 8000);
-    auto answers = search();
+    auto answers = search(5);
     auto restored = wire::decodeDeviceDescription(
         wire::decodeDiscoveryDatagram(answers.at("192.168.1.11").bytes)->payload);
     EXPECT_EQ(restored->serverName, "locked");
@@ -159,7 +159,8 @@ TEST_F(ClientTest, ItmTakesEffectAtOnceAndRomAfterARestart) {
     EXPECT_EQ(wire::decodeWebVersionInfo(cam->call(Command::GetWebVersion)->payload)->webVersion, "W1");
 
     ASSERT_TRUE(broadcastAndWait(wire::encodeRestart(9, {0x00, 0x56, 0x54, 0x00, 0x02, 0x01})));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(sim_->waitForLog("RESTART answered"));
+    ASSERT_TRUE(waitUntilAnswering("192.168.1.10", 8000));
     auto after = loggedIn("192.168.1.10");
     EXPECT_EQ(wire::decodeWebVersionInfo(after->call(Command::GetWebVersion)->payload)->webVersion, "W2");
 }
@@ -196,7 +197,8 @@ TEST_F(ClientTest, UpgradeFaultsRejectBreakAndStall) {
     data.command = Command::UpgradeData;
     ASSERT_TRUE(stalls->sendAll(wire::encodeClientMessage(
         data, wire::encodeUpgradeChunk(0, wire::ByteView(itm).subspan(80, 1000)))));
-    EXPECT_FALSE(stalls->readExactly(1, 1500ms));  // no answer, no close
+    ASSERT_TRUE(sim_->waitForLog("192.168.1.14 tcp:8000 UPGRADE_DATA stalled"));
+    EXPECT_FALSE(stalls->readExactly(1, 0ms));  // no answer, no close
     // Stopping with that connection still open lets go of it before the
     // devices it points at (a sanitizer build tells when not).
     EXPECT_EQ(sim_->stop(), 0);

@@ -30,7 +30,7 @@ TEST_F(DiscoveryTest, SearchIsAnsweredByEveryListeningDeviceFromItsOwnAddress) {
         "mac=00:56:54:00:01:03 ip=192.168.1.14 name=slow delay=300\n"
         "mac=00:56:54:00:01:04 ip=192.168.1.15 name=noisy garbage\n"
         "mac=00:56:54:00:01:05 ip=192.168.1.16 name=mute silent\n");
-    auto answers = search(800ms, 0xABCD1234);
+    auto answers = search(4, 0xABCD1234);  // all but the silent one
 
     ASSERT_EQ(answers.count("192.168.1.10"), 1u);
     auto camera = wire::decodeDiscoveryDatagram(answers["192.168.1.10"].bytes);
@@ -55,6 +55,7 @@ TEST_F(DiscoveryTest, SearchIsAnsweredByEveryListeningDeviceFromItsOwnAddress) {
     ASSERT_EQ(answers.count("192.168.1.15"), 1u);
     EXPECT_FALSE(wire::decodeDiscoveryDatagram(answers["192.168.1.15"].bytes));
     EXPECT_EQ(answers.count("192.168.1.16"), 0u);
+    EXPECT_TRUE(sim_->waitForLog("192.168.1.16 udp:47800 SEARCH off"));
 
     for (auto& [from, datagram] : answers) {
         EXPECT_LE(datagram.bytes.size(), 100u) << from << " amplifies";
@@ -91,15 +92,15 @@ TEST_F(DiscoveryTest, ShortOrMalformedRequestsGetNoAnswer) {
     for (const auto& c : cases) {
         UdpProbe probe;
         probe.send(c.request, c.to, wire::kDiscoveryPort);
-        EXPECT_TRUE(probe.collect(300ms).empty()) << c.name << " answered";
+        EXPECT_TRUE(probe.collectUpToFence().empty()) << c.name << " answered";
     }
     EXPECT_EQ(sim_->countLog("udp:47800 ? invalid"), static_cast<int>(std::size(cases)));
     EXPECT_EQ(sim_->countLog("DETECT measuring"), 0);
     // The device still answers proper requests afterwards.
-    EXPECT_EQ(search().count("192.168.1.10"), 1u);
+    EXPECT_EQ(search(1).count("192.168.1.10"), 1u);
     UdpProbe probe;
     probe.send(goodDetect, camera, wire::kDiscoveryPort);
-    EXPECT_EQ(probe.collect(300ms).size(), 1u);
+    EXPECT_EQ(probe.collect(1).size(), 1u);
 }
 
 TEST_F(DiscoveryTest, EachDialectIsAnsweredOnlyOnItsOwnPort) {
@@ -107,7 +108,10 @@ TEST_F(DiscoveryTest, EachDialectIsAnsweredOnlyOnItsOwnPort) {
         "mac=00:56:54:00:01:01 ip=192.168.1.10 name=current-only dialect=current\n"
         "mac=00:56:54:00:01:02 ip=192.168.1.11 name=old-only dialect=old web=8081 data=8001 type=decoder channels=2\n"
         "mac=00:56:54:00:01:03 ip=192.168.1.12 name=both dialect=both\n");
-    auto current = search();
+    UdpProbe currentProbe;
+    currentProbe.send(wire::encodeSearch(1), "255.255.255.255", wire::kDiscoveryPort);
+    std::map<std::string, Datagram> current;
+    for (auto& datagram : currentProbe.collectUpToFence()) current[datagram.from] = datagram;
     EXPECT_EQ(current.size(), 2u);
     EXPECT_EQ(current.count("192.168.1.10"), 1u);
     EXPECT_EQ(current.count("192.168.1.12"), 1u);
@@ -115,7 +119,7 @@ TEST_F(DiscoveryTest, EachDialectIsAnsweredOnlyOnItsOwnPort) {
     UdpProbe probe;
     probe.send(wire::encodeOldSearch(), "192.168.1.255", wire::kOldDiscoveryPort);
     std::map<std::string, Datagram> old;
-    for (auto& datagram : probe.collect(400ms)) old[datagram.from] = datagram;
+    for (auto& datagram : probe.collect(2)) old[datagram.from] = datagram;
     EXPECT_EQ(old.size(), 2u);
     EXPECT_EQ(old.count("192.168.1.12"), 1u);
     ASSERT_EQ(old.count("192.168.1.11"), 1u);
@@ -148,7 +152,7 @@ TEST_F(DiscoveryTest, ModifyMovesTheDeviceAndItsListeners) {
     EXPECT_EQ(ack->transaction, 41u);
     EXPECT_EQ(wire::decodeAck(ack->payload), (wire::Ack{kCamera, 0}));
 
-    auto answers = search();
+    auto answers = search(2);
     EXPECT_EQ(answers.count("192.168.1.10"), 0u);
     ASSERT_EQ(answers.count("192.168.1.50"), 1u);
     auto moved = wire::decodeDeviceDescription(wire::decodeDiscoveryDatagram(answers["192.168.1.50"].bytes)->payload);
@@ -180,15 +184,15 @@ TEST_F(DiscoveryTest, RestartSilencesTheDeviceThenItRunsFromZero) {
     EXPECT_EQ(ack->type, wire::DiscoveryType::RestartAck);
     EXPECT_EQ(wire::decodeAck(ack->payload), (wire::Ack{kCamera, 0}));
 
-    auto during = search(300ms, 2);
+    auto during = search(1, 2);  // the bystander
     EXPECT_EQ(during.count("192.168.1.10"), 0u);
     EXPECT_EQ(during.count("192.168.1.11"), 1u);
     TcpProbe refused;
     EXPECT_TRUE(!refused.connect("192.168.1.10", 3001) || refused.closedByPeer());
     EXPECT_TRUE(sim_->waitForLog("192.168.1.10 udp:47800 SEARCH off"));
 
-    std::this_thread::sleep_for(1300ms);
-    EXPECT_EQ(search(300ms, 3).count("192.168.1.10"), 1u);
+    ASSERT_TRUE(waitUntilAnswering("192.168.1.10", 8000));
+    EXPECT_EQ(search(2, 3).count("192.168.1.10"), 1u);
     TcpProbe runTime;
     ASSERT_TRUE(runTime.connect("192.168.1.10", 3001));
     wire::ClientHeader request;
@@ -200,30 +204,34 @@ TEST_F(DiscoveryTest, RestartSilencesTheDeviceThenItRunsFromZero) {
 }
 
 TEST_F(DiscoveryTest, LossDropsRoughlyThatShareOfRequests) {
-    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=lossy loss=0.5\n");
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=lossy loss=0.5\n"
+                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=fence\n");
     const int requests = 40;
     UdpProbe probe;
-    int answered = 0;
-    for (int i = 0; i < requests; ++i) {
+    for (int i = 0; i < requests; ++i)
         probe.send(wire::encodeSearch(100 + i), "192.168.1.10", wire::kDiscoveryPort);
-        answered += static_cast<int>(probe.collect(40ms).size());
-    }
+    const int answered = static_cast<int>(probe.collectUpToFence("192.168.1.11").size());
     EXPECT_GT(answered, 8);
     EXPECT_LT(answered, 32);
-    EXPECT_EQ(sim_->countLog("SEARCH lost") + sim_->countLog("SEARCH answered"), requests);
-    EXPECT_EQ(sim_->countLog("SEARCH answered"), answered);
+    EXPECT_EQ(sim_->countLog("192.168.1.10 udp:47800 SEARCH lost") +
+                  sim_->countLog("192.168.1.10 udp:47800 SEARCH answered"),
+              requests);
+    EXPECT_EQ(sim_->countLog("192.168.1.10 udp:47800 SEARCH answered"), answered);
 }
 
 TEST_F(DiscoveryTest, DetectAnswersOnlyUnicastAndAfterMeasuring) {
     startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam badpixels=9 measure=400 sensor=10-200\n");
     UdpProbe probe;
     probe.send(wire::encodeDetect(3, {0, 500}), "255.255.255.255", wire::kDiscoveryPort);
-    EXPECT_TRUE(probe.collect(600ms).empty());
+    EXPECT_TRUE(sim_->waitForLog("DETECT ignored"));
+    EXPECT_EQ(sim_->countLog("DETECT measuring"), 0) << "a broadcast DETECT started a measurement";
 
     probe.send(wire::encodeDetect(4, {0, 500}), "192.168.1.10", wire::kDiscoveryPort);
     probe.send(wire::encodeDetect(4, {0, 500}), "192.168.1.10", wire::kDiscoveryPort);  // ignored
-    auto replies = probe.collect(800ms);
+    auto replies = probe.collect(1);
     ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(sim_->countLog("DETECT busy"), 1);
+    EXPECT_TRUE(probe.collectUpToFence().empty()) << "the repeat during the measurement was answered";
     EXPECT_GE(replies[0].after, 390ms);
     EXPECT_LE(replies[0].bytes.size(), wire::encodeDetect(4, {0, 500}).size()) << "amplifies";
     auto reply = wire::decodeDiscoveryDatagram(replies[0].bytes);
@@ -232,7 +240,7 @@ TEST_F(DiscoveryTest, DetectAnswersOnlyUnicastAndAfterMeasuring) {
     EXPECT_EQ(wire::decodeDetectOutcome(reply->payload), (wire::DetectOutcome{1, 9, 10, 200}));
 
     probe.send(wire::encodeDetect(4, {0, 500}), "192.168.1.10", wire::kDiscoveryPort);
-    auto repeat = probe.collect(200ms);  // the same answer at once
+    auto repeat = probe.collect(1);  // the same answer at once
     ASSERT_EQ(repeat.size(), 1u);
     EXPECT_EQ(repeat[0].bytes, replies[0].bytes);
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <thread>
 
 #include "SandboxGuard.h"
 #include "SimulatorProcess.h"
@@ -23,24 +25,36 @@ protected:
         sim_ = std::make_unique<SimulatorProcess>(fleet, std::vector<std::string>{"--seed", "7"});
     }
 
-    // One broadcast SEARCH; the answers that arrive within `window`, by sender.
-    std::map<std::string, Datagram> search(std::chrono::milliseconds window = 400ms,
-                                           uint32_t transaction = 1) {
+    // One broadcast SEARCH; the answers, by sender, once `expected` have
+    // come (or after a bound of a few seconds).
+    std::map<std::string, Datagram> search(size_t expected, uint32_t transaction = 1) {
         UdpProbe probe;
         probe.send(wire::encodeSearch(transaction), "255.255.255.255", wire::kDiscoveryPort);
         std::map<std::string, Datagram> answers;
-        for (auto& datagram : probe.collect(window)) answers[datagram.from] = datagram;
+        for (auto& datagram : probe.collect(expected)) answers[datagram.from] = datagram;
         return answers;
     }
 
     // A request by broadcast, as the library sends MODIFY and RESTART; the first answer.
-    std::optional<Datagram> broadcastAndWait(const wire::Bytes& request,
-                                             std::chrono::milliseconds window = 500ms) {
+    std::optional<Datagram> broadcastAndWait(const wire::Bytes& request) {
         UdpProbe probe;
         probe.send(request, "255.255.255.255", wire::kDiscoveryPort);
-        auto answers = probe.collect(window);
+        auto answers = probe.collect(1);
         if (answers.empty()) return std::nullopt;
         return answers.front();
+    }
+
+    // Polls until the device at ip answers on a TCP port again (after a
+    // restart), at most `limit`.
+    static bool waitUntilAnswering(const std::string& ip, uint16_t port,
+                                   std::chrono::milliseconds limit = 10s) {
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        do {
+            TcpProbe probe;
+            if (probe.connect(ip, port) && probe.call(wire::Command::GetChannelCount)) return true;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < giveUp);
+        return false;
     }
 
     std::unique_ptr<SimulatorProcess> sim_;
