@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "AboutDialog.h"
+#include "AccessCommands.h"
 #include "ClockText.h"
 #include "DialogBuilder.h"
 #include "LanConfigCommands.h"
@@ -291,7 +292,9 @@ CommandContext MainDialog::Context()
                           netClient_,
                           prompts_,
                           [this](const QString& text) { SetStatus(text); },
-                          [this] { FocusTable(); }};
+                          [this] { FocusTable(); },
+                          [this](const QString& text) { statusLabel_->setText(text); },
+                          &clock_};
 }
 
 void MainDialog::EnableUpgradeButtons(bool enable)
@@ -385,7 +388,6 @@ void MainDialog::OnBatchReset()
 }
 
 // Commands of the later subsystems come with their own modules.
-void MainDialog::OnVersionInfo() {}
 void MainDialog::OnDeadPoint()
 {
     CommandContext context = Context();
@@ -398,11 +400,42 @@ void MainDialog::OnBatchUpgrade()
     BatchUpgrade(context, *upgradeBatch_);
 }
 
-void MainDialog::OnOpenWeb() {}
-void MainDialog::OnMacTool() {}
-void MainDialog::OnSyncTime() {}
-void MainDialog::OnCheckUsers() {}
 void MainDialog::OnRemoteSet() {}
-void MainDialog::OnRunTime() {}
+
+void MainDialog::OnVersionInfo()
+{
+    CommandContext context = Context();
+    ShowVersionInfo(context);
+}
+
+void MainDialog::OnOpenWeb()
+{
+    CommandContext context = Context();
+    OpenWeb(context);
+}
+
+void MainDialog::OnMacTool()
+{
+    CommandContext context = Context();
+    StartMacTool(context);
+}
+
+void MainDialog::OnSyncTime()
+{
+    CommandContext context = Context();
+    SyncTime(context);
+}
+
+void MainDialog::OnCheckUsers()
+{
+    CommandContext context = Context();
+    CheckUsers(context);
+}
+
+void MainDialog::OnRunTime()
+{
+    CommandContext context = Context();
+    QueryRunTime(context);
+}
 
 }  // namespace vistrek

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "device_records.h"
+
 class QItemSelectionModel;
 class QWidget;
 
@@ -27,6 +29,10 @@ struct CommandContext {
     std::function<void(const QString&)> setStatus;
     // Gives the keyboard focus to the device table.
     std::function<void()> focusTable;
+    // Writes the status line's text without assigning the status text.
+    std::function<void(const QString&)> showOnStatusLine;
+    // The PC's local time, as the clock tick last read it.
+    const ClockReading* clock = nullptr;
 };
 
 }  // namespace vistrek

@@ -77,6 +77,15 @@ enum LoginControl : int {
     kLoginPasswordEdit = 1010,
 };
 
+// Connected-users viewer.
+enum ConnectedUsersControl : int {
+    kUsersList = 1000,
+    kUsersChannelLabel = 1013,
+    kUsersCountLabel = 1021,
+    kUsersCountEdit = 1025,
+    kUsersChannelCombo = 1029,
+};
+
 // Upgrade file dialog.
 enum UpgradeFileControl : int {
     kUpgradeItmLabel = 1013,

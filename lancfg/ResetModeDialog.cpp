@@ -8,6 +8,7 @@
 #include "DialogBuilder.h"
 
 namespace vistrek {
+
 ResetModeDialog::ResetModeDialog(QWidget* parent) : QDialog(parent)
 {
     res::BuildDialog(*res::FindDialog(res::kResetModeDialog), *this);

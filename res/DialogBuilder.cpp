@@ -165,6 +165,9 @@ void BuildDialog(const DialogTemplate& dialog, QWidget& into)
         QRect place = DialogUnitsToPixels(units, c.x, c.y, c.width, c.height);
         if (c.kind == ControlKind::HorizontalRule)
             place.setHeight(std::max(place.height(), 2));  // room for both lines of the groove
+        // A drop-down's height in the template is that of its open list.
+        if (c.kind == ControlKind::ComboBox)
+            place.setHeight(DialogUnitsToPixels(units, c.x, c.y, c.width, 12).height());
         QWidget* widget = MakeControl(c, into, place);
         widget->setGeometry(place);
         widget->setProperty(kIdProperty, c.id);

@@ -79,6 +79,29 @@ const DialogTemplate kResetMode{
         {kCancelButton, K::PushButton, 138, 77, 50, 14, "取消"},
     }};
 
+const DialogTemplate kLogin{
+    kLoginDialog, "", 131, 78, "MS Sans Serif", 10, false,
+    {
+        {kOkButton, K::PushButton, 11, 50, 50, 14, "OK", kDefaultButton},
+        {kLoginUserLabel, K::Static, 8, 13, 46, 8, "用户名", kCentered},
+        {kLoginPasswordLabel, K::Static, 8, 28, 47, 8, "密  码", kCentered},
+        {kLoginUserEdit, K::Edit, 56, 7, 55, 14, ""},
+        {kLoginPasswordEdit, K::Edit, 55, 26, 55, 14, "", kPassword},
+        {kCancelButton, K::PushButton, 70, 50, 50, 14, "Cancel", kDefaultButton},
+    }};
+
+const DialogTemplate kConnectedUsers{
+    kConnectedUsersDialog, "查看当前连接的用户IP", 173, 186, "MS Sans Serif", 10, false,
+    {
+        {kOkButton, K::PushButton, 20, 162, 50, 14, "强制断开", kDefaultButton | kHidden},
+        {kCancelButton, K::PushButton, 93, 162, 50, 14, "退出"},
+        {kUsersChannelLabel, K::Static, 8, 16, 31, 8, "通道选择"},
+        {kUsersChannelCombo, K::ComboBox, 42, 13, 48, 129, ""},
+        {kUsersCountEdit, K::Edit, 126, 14, 40, 14, "", kDisabled},
+        {kUsersCountLabel, K::Static, 93, 16, 31, 8, "用户总数"},
+        {kUsersList, K::ListView, 7, 29, 160, 128, ""},
+    }};
+
 const DialogTemplate kUpgradeFile{
     kUpgradeFileDialog, "ITM文件选择", 255, 89, "MS Sans Serif", 10, false,
     {
@@ -107,7 +130,8 @@ const DialogTemplate kBadPoints{
          "SENSOR坏点检测前请完全关闭光圈或遮黑镜头", kTwoLines},
     }};
 
-const DialogTemplate* const kDialogs[] = {&kUpgradeFile, &kBadPoints, &kMain, &kAbout, &kNetParam, &kResetMode};
+const DialogTemplate* const kDialogs[] = {&kUpgradeFile, &kBadPoints, &kMain, &kAbout, &kNetParam, &kResetMode, &kLogin,
+                                          &kConnectedUsers};
 
 }  // namespace
 

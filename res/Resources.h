@@ -68,6 +68,8 @@ enum : int {
     kResetModeDialog = 145,
     kUpgradeFileDialog = 105,
     kBadPointsDialog = 113,
+    kLoginDialog = 104,
+    kConnectedUsersDialog = 107,
     kAboutString = 101,
     kTableMenu = 144,
     kMainIcon = 128,

@@ -97,7 +97,7 @@ protected:
     {
         CommandContext context{nullptr,   t.table, t.selection, discovery, netClient,
                                prompts,   [](const QString&) {},
-                               [this] { ++tableFocused; }};
+                               [this] { ++tableFocused; }, {}, nullptr};
         return PickRowsForCommand(context, command);
     }
 };

@@ -121,27 +121,34 @@ int RecordingNetClient::ClientExit()
 }
 
 int RecordingNetClient::GetVersion(const char* name, const char* ip, const char* user,
-                                   const char* password, VersionRecord*, uint16_t port)
+                                   const char* password, VersionRecord* record, uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetVersion",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
-    return 1;
+    if (versionResult)
+        *record = version;
+    return versionResult;
 }
 
 int RecordingNetClient::GetWebVersion(const char* name, const char* ip, const char* user,
-                                      const char* password, WebVersionRecord*, uint16_t port)
+                                      const char* password, WebVersionRecord* record,
+                                      uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetWebVersion",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
-    return 1;
+    if (webVersionResult)
+        *record = webVersion;
+    return webVersionResult;
 }
 
 int RecordingNetClient::SyncTime(const char* name, const char* ip, const char* user,
-                                 const char* password, const ClockReading*, uint16_t port)
+                                 const char* password, const ClockReading* clock,
+                                 uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientSyncTime",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
-    return 1;
+    syncedClocks.push_back(clock ? *clock : ClockReading{});
+    return NextResult(syncResults, 1);
 }
 
 int RecordingNetClient::RestoreDefault(const char* name, const char* ip, const char* user,
@@ -156,24 +163,29 @@ int RecordingNetClient::GetChannelCount(const char* name, const char* ip, uint32
                                         int32_t*, int32_t*, uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetChannelCount", {Str(name), Str(ip), std::to_string(port)}));
-    *count = 1;
-    return 1;
+    *count = channelCount;
+    return channelCountResult;
 }
 
 int RecordingNetClient::GetConnectIpEx(const char* name, const char* ip, const char* user,
-                                       const char* password, ConnectIpTableEx*, uint16_t port)
+                                       const char* password, ConnectIpTableEx* table,
+                                       uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetConnectIPEX",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
-    return 1;
+    if (connectIpExResult)
+        *table = connectIpEx;
+    return connectIpExResult;
 }
 
 int RecordingNetClient::GetConnectIp(const char* name, const char* ip, const char* user,
-                                     const char* password, ConnectIpTable*, uint16_t port)
+                                     const char* password, ConnectIpTable* table, uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetConnectIP",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
-    return 1;
+    if (connectIpResult)
+        *table = connectIp;
+    return connectIpResult;
 }
 
 int RecordingNetClient::RomUpgradeStart(const char* name, const char* ip, const char* user,

@@ -69,6 +69,19 @@ public:
 
     std::deque<int> restoreResults;
     void* lastWindow = nullptr;
+    // What the read calls hand back, and their results.
+    VersionRecord version{};
+    int versionResult = 1;
+    WebVersionRecord webVersion{};
+    int webVersionResult = 1;
+    std::deque<int> syncResults;
+    std::vector<ClockReading> syncedClocks;
+    uint32_t channelCount = 1;
+    int channelCountResult = 1;
+    ConnectIpTableEx connectIpEx{};
+    int connectIpExResult = 1;
+    ConnectIpTable connectIp{};
+    int connectIpResult = 1;
 
     int ClientInit(unsigned int message, void* window, int r1, int r2, int r3) override;
     int ClientExit() override;

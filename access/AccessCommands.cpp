@@ -1,0 +1,203 @@
+#include "AccessCommands.h"
+
+#include <QDialog>
+#include <QWidget>
+#include <cstring>
+
+#include "CommandContext.h"
+#include "ConnectedUsersDialog.h"
+#include "ControlIds.h"
+#include "DeviceLibraries.h"
+#include "DeviceRecordText.h"
+#include "DeviceTableModel.h"
+#include "LoginDialog.h"
+#include "Prompts.h"
+#include "RowPicking.h"
+#include "RunTimeQuery.h"
+
+namespace vistrek {
+namespace {
+
+constexpr char kDefaultAccount[] = "246135";
+// The program's name of the sibling tool, started from the working folder.
+constexpr char kMacToolPath[] = "./vistrek-mac";
+
+// Credentials as they travel: 20-byte fields, cut at a character boundary.
+struct Credentials {
+    char userName[20] = {};
+    char password[20] = {};
+};
+
+Credentials CredentialsOf(const LoginDialog& login)
+{
+    Credentials credentials;
+    CopyText(credentials.userName,
+             CutUtf8(login.userName.toUtf8(), sizeof credentials.userName - 1).constData());
+    CopyText(credentials.password,
+             CutUtf8(login.password.toUtf8(), sizeof credentials.password - 1).constData());
+    return credentials;
+}
+
+void ShowPlainMessage(CommandContext& context, const QString& text)
+{
+    context.prompts.ShowMessage(context.owner, text, Prompts::Buttons::Ok, Prompts::Icon::Warning);
+}
+
+// The record of the single row a command works on, or null when it ends.
+const DeviceRecord* PickOneDevice(CommandContext& context, int command)
+{
+    const std::vector<int> rows = PickRowsForCommand(context, command);
+    return rows.empty() ? nullptr : context.table.Record(rows.front());
+}
+
+bool IsServer(const DeviceRecord& record) { return record.deviceType == 1; }
+
+// A text field the device filled, shown as it is.
+QString DeviceText(const char* field, std::size_t size)
+{
+    return QString::fromUtf8(field, int(strnlen(field, size)));
+}
+
+}  // namespace
+
+void ShowVersionInfo(CommandContext& context)
+{
+    // One record for the whole run, never cleared: the library fills it.
+    static VersionRecord version{};
+    const DeviceRecord* record = PickOneDevice(context, kVersionInfoCommand);
+    if (!record)
+        return;
+    if (!IsServer(*record)) {
+        context.setStatus(QStringLiteral(
+            "Status:This device is decoder,it cannot be seen version information!"));
+        return;
+    }
+    LoginDialog login;
+    context.prompts.RunDialog(login);  // after Cancel the preset account is used
+    const Credentials credentials = CredentialsOf(login);
+    WebVersionRecord web{};
+    if (!context.netClient.GetVersion(record->serverName, record->ip, credentials.userName,
+                                      credentials.password, &version, record->dataPort)) {
+        ShowPlainMessage(context, QStringLiteral("Wrong username or password!"));
+        return;
+    }
+    QString text = QStringLiteral("Program compile time:") +
+                   DeviceText(version.programCompileTime, sizeof version.programCompileTime) +
+                   QStringLiteral("\n Version:") +
+                   DeviceText(version.programVersion, sizeof version.programVersion) +
+                   QStringLiteral("\nBSP Compile time:") +
+                   DeviceText(version.bspCompileTime, sizeof version.bspCompileTime) +
+                   QStringLiteral("\nBSP Version:") +
+                   DeviceText(version.bspVersion, sizeof version.bspVersion);
+    if (context.netClient.GetWebVersion(record->serverName, record->ip, credentials.userName,
+                                        credentials.password, &web, record->dataPort))
+        text += QStringLiteral("\n Web compile time:") +
+                DeviceText(web.webCompileTime, sizeof web.webCompileTime) +
+                QStringLiteral("\n Web version:") + DeviceText(web.webVersion, sizeof web.webVersion);
+    ShowPlainMessage(context, text);
+}
+
+void SyncTime(CommandContext& context)
+{
+    const QString decoderText =
+        QStringLiteral("Status:This device is decoder,it cannot synchronization time!");
+    const std::vector<int> rows = PickRowsForCommand(context, kSyncTimeCommand);
+    if (rows.empty())
+        return;
+    const bool single = FirstHighlightedRow(context.selection).has_value();
+    bool allSet = true;
+    for (int row : rows) {
+        const DeviceRecord* record = context.table.Record(row);
+        if (!record)
+            continue;
+        if (!IsServer(*record)) {
+            context.setStatus(decoderText);
+            if (single)
+                return;
+            continue;
+        }
+        allSet &= context.netClient.SyncTime(record->serverName, record->ip, kDefaultAccount,
+                                             kDefaultAccount, context.clock,
+                                             record->dataPort) != 0;
+    }
+    // Success only when every server took the time.
+    context.setStatus(allSet ? QStringLiteral("Status:Synchronization time successful!")
+                             : QStringLiteral("Status:Synchronization time failed!"));
+}
+
+void OpenWeb(CommandContext& context)
+{
+    const DeviceRecord* record = PickOneDevice(context, kOpenWebCommand);
+    if (!record)
+        return;
+    if (!IsServer(*record)) {
+        context.setStatus(QStringLiteral("Status:This device is decoder,it cannot open web!"));
+        return;
+    }
+    context.prompts.OpenWithDesktop(
+        QStringLiteral("http://%1:%2").arg(QString::fromLatin1(record->ip)).arg(record->webPort));
+}
+
+void StartMacTool(CommandContext& context)
+{
+    context.prompts.OpenWithDesktop(QString::fromLatin1(kMacToolPath));
+}
+
+void CheckUsers(CommandContext& context)
+{
+    if (context.table.rowCount() == 0)
+        return;
+    const std::vector<int> rows = PickRowsForCommand(context, kCheckUsersCommand);
+    if (rows.empty())
+        return;
+    LoginDialog login;
+    if (context.prompts.RunDialog(login) != QDialog::Accepted)
+        return;
+    const DeviceRecord* record = context.table.Record(rows.front());
+    if (!record)
+        return;
+    if (!IsServer(*record)) {
+        context.setStatus(QStringLiteral("Status:This device is decoder,it cannot check users!"));
+        return;
+    }
+    context.setStatus(QStringLiteral("Status:Linking server %1").arg(QString::fromLatin1(record->ip)));
+    const Credentials credentials = CredentialsOf(login);
+    ConnectedUsersDialog users(context.netClient, context.prompts, context.owner);
+    CopyText(users.serverName, CutUtf8(QByteArray(record->serverName),
+                                       sizeof users.serverName - 1).constData());
+    CopyText(users.ip, record->ip);
+    CopyText(users.userName, credentials.userName);
+    CopyText(users.password, credentials.password);
+    users.dataPort = record->dataPort;
+    if (users.OnInitDialog())
+        context.prompts.RunDialog(users);
+    context.setStatus(QStringLiteral("Status:Check users over!"));
+}
+
+void QueryRunTime(CommandContext& context)
+{
+    const std::vector<int> rows = PickRowsForCommand(context, kRunTimeCommand);
+    if (rows.empty())
+        return;
+    context.showOnStatusLine(QStringLiteral("Getting device running time..."));
+    if (context.owner)
+        context.owner->repaint();  // the queries hold this thread until they end
+    std::vector<std::string> ips;
+    for (int row : rows) {
+        const DeviceRecord* record = context.table.Record(row);
+        ips.push_back(record ? record->ip : "");
+    }
+    const std::vector<std::optional<int32_t>> runTimes = QueryRunTimes(ips);
+    bool allAsked = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        allAsked &= runTimes[i].has_value();
+        context.table.SetCell(rows[i], DeviceTableModel::kRunTimeColumn,
+                              FormatRunTime(runTimes[i].value_or(0)));
+    }
+    // Success only when every device could be asked; a device that answered
+    // without a run time was still asked.
+    context.showOnStatusLine(allAsked ? QStringLiteral("Get device running time successful!")
+                                      : QStringLiteral("Get device running time failed!"));
+}
+
+}  // namespace vistrek

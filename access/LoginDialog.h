@@ -1,0 +1,28 @@
+// The credentials prompt of the commands that log in to a device. Every
+// instance starts with the default account; nothing is remembered between
+// prompts.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+namespace vistrek {
+
+class LoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The edits take no more than fits the 20-byte fields the texts travel in.
+    static constexpr int kMaxTextLength = 19;
+
+    explicit LoginDialog(QWidget* parent = nullptr);
+
+    QString userName = QStringLiteral("246135");
+    QString password = QStringLiteral("246135");
+
+    // Shows the members in the edits; called when the prompt opens.
+    void showEvent(QShowEvent* event) override;
+    // Takes both edits into the members, then closes with OK.
+    void accept() override;
+};
+
+}  // namespace vistrek
