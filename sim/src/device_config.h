@@ -39,7 +39,8 @@ struct FirmwareVersion {
 };
 
 struct Faults {
-    double loss = 0.0;  // probability of dropping an incoming datagram
+    double loss = 0.0;        // probability of dropping an incoming datagram
+    double answerLoss = 0.0;  // probability of dropping a UDP answer on its way out
     std::chrono::milliseconds delay{0};
     bool garbage = false;  // answers malformed bytes
     bool silent = false;   // never answers at all

@@ -175,6 +175,7 @@ const std::map<std::string, Setter, std::less<>>& setters() {
         {"hue", [](auto& d, auto& v) { d.picture.hue = number<uint8_t>(v, 0, 100); }},
         {"resolution", [](auto& d, auto& v) { d.picture.resolution = number<uint8_t>(v, 0, 2); }},
         {"loss", [](auto& d, auto& v) { d.faults.loss = probability(v); }},
+        {"answer_loss", [](auto& d, auto& v) { d.faults.answerLoss = probability(v); }},
         {"delay", [](auto& d, auto& v) { d.faults.delay = milliseconds(number<int>(v, 0, 600000)); }},
         {"upgrade", [](auto& d, auto& v) {
              if (v == "reject") d.faults.upgrade = UpgradeFault::Reject;

@@ -19,9 +19,11 @@ struct Simulation {
     // Called when a device's ports may have changed, so listeners follow.
     std::function<void()> portsChanged;
 
-    bool loses(const Device& device) {
-        double loss = device.faults().loss;
-        return loss > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(dice) < loss;
+    bool loses(const Device& device) { return happens(device.faults().loss); }
+    bool losesAnswer(const Device& device) { return happens(device.faults().answerLoss); }
+    bool happens(double probability) {
+        return probability > 0.0 &&
+               std::uniform_real_distribution<double>(0.0, 1.0)(dice) < probability;
     }
     // Same length as the real answer, so garbage never amplifies either.
     std::vector<uint8_t> garbage(size_t size) {

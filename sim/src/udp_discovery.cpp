@@ -278,7 +278,10 @@ void UdpDiscovery::answer(Device& device, const sockaddr_in& to, size_t requestS
         bytes = sim_.garbage(bytes.size());
         outcome = "garbage";
     }
+    // Lost on the way back: the device did its part, the PC never hears it.
+    if (sim_.losesAnswer(device)) outcome = "answer-lost";
     sim_.log.record(device, where_, message, outcome, detail);
+    if (outcome == "answer-lost") return;
     Outgoing outgoing{from ? from : device.net().ip, to, std::move(bytes)};
     if (faults.delay.count() == 0) {
         send(std::move(outgoing));

@@ -16,7 +16,7 @@ TEST(FleetFile, ReadsEveryKindOfValue) {
         "mac=00:56:54:00:00:01 ip=192.168.1.10 name=\"Front door\" type=decoder channels=4 "
         "dialect=both user=admin password=\"p w\" web_version=none runtime=90 "
         "clients=\"1:192.168.1.2,pc-7;3:10.0.0.1\" client_list=old badpixels=7 measure=300 "
-        "sensor=10-200 loss=0.25 delay=40 garbage upgrade=stall osd=HALL fps=12  # trailing\n"
+        "sensor=10-200 loss=0.25 answer_loss=0.125 delay=40 garbage upgrade=stall osd=HALL fps=12  # trailing\n"
         "mac=00-56-54-00-00-02 ip=10.77.0.5 data=9000\n");
     ASSERT_EQ(fleet.size(), 2u);
     const DeviceConfig& first = fleet[0];
@@ -36,6 +36,7 @@ TEST(FleetFile, ReadsEveryKindOfValue) {
     EXPECT_EQ(first.sensor.rangeMin, 10);
     EXPECT_EQ(first.sensor.rangeMax, 200);
     EXPECT_DOUBLE_EQ(first.faults.loss, 0.25);
+    EXPECT_DOUBLE_EQ(first.faults.answerLoss, 0.125);
     EXPECT_TRUE(first.faults.garbage);
     EXPECT_FALSE(first.faults.silent);
     EXPECT_EQ(first.faults.upgrade, UpgradeFault::Stall);

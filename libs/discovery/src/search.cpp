@@ -1,4 +1,9 @@
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "discovery_calls.h"
 #include "udp_exchange.h"
@@ -67,12 +72,63 @@ std::optional<std::pair<FoundDevice, DeviceKey>> parseOlder(wire::ByteView datag
 
 }  // namespace
 
-bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
-    const auto start = steady_clock::now();
-    UdpExchange exchange;
-    exchange.openBroadcastSockets();
-    if (exchange.empty()) return false;
+namespace {
 
+// Answers travel from the receiving thread to the calling one through this
+// queue, so a slow callback never leaves answers waiting in the kernel,
+// whose buffer an ordinary user cannot enlarge beyond the system cap
+// (212,992 bytes by default: a few hundred answers).
+class FoundQueue {
+public:
+    void push(FoundDevice found) {
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(found));
+        }
+        ready_.notify_one();
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+    }
+    // Hands every answer to `onFound` on this thread until the queue is
+    // closed and empty.
+    void deliverAll(const FoundHandler& onFound) {
+        std::deque<FoundDevice> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return closed_ || !items_.empty(); });
+                if (items_.empty()) return;
+                batch.swap(items_);
+            }
+            for (const FoundDevice& found : batch) onFound(found);
+            batch.clear();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<FoundDevice> items_;
+    bool closed_ = false;
+};
+
+// Sends the request over the first part of the wait and receives until the
+// wait is over, reporting each (MAC, IP) once.
+//
+// Loss can strike the request and the answer alike; at 30 % each way a
+// request/answer pair fails with 1 - 0.7 * 0.7 = 0.51, and a device is
+// missed only when every pair fails: with twelve sends 0.51^12, about three
+// searches in ten thousand (bench/libs prints the measured figure). The
+// sends go out every twentieth of the wait up to 55 % of it, which leaves
+// late answers the rest. No answer outgrows its request, so repeating the
+// request costs the LAN no more than the answers to it.
+void runSearch(UdpExchange& exchange, Dialect dialect, milliseconds wait,
+               SteadyClock::time_point start, const FoundHandler& report) {
     const std::uint32_t transaction = wire::randomU32();
     const wire::Bytes request =
         dialect == Dialect::Current ? wire::encodeSearch(transaction) : wire::encodeOldSearch();
@@ -83,21 +139,55 @@ bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
     const DatagramHandler handler = [&](wire::ByteView datagram, const wire::Ipv4&) {
         auto parsed = dialect == Dialect::Current ? parseCurrent(datagram, transaction)
                                                   : parseOlder(datagram);
-        if (parsed && seen.insert(parsed->second).second) onFound(parsed->first);
+        if (parsed && seen.insert(parsed->second).second) report(parsed->first);
         return false;  // a search always runs its full wait
     };
 
-    const milliseconds wait(std::max(waitMs, 0));
-    // Sent at the start and every tenth of the wait until its half: on a
-    // lossy LAN (30 % of datagrams lost) a device is then missed about once
-    // in a thousand searches instead of once in forty, and the second half
-    // of the wait still leaves late answers time to arrive.
-    constexpr int kSends = 6;
+    constexpr int kSends = 12;
+    constexpr int kSlices = 20;
     for (int i = 0; i < kSends; ++i) {
         exchange.send(request, port);
-        const auto until = i + 1 < kSends ? start + wait * (i + 1) / 10 : start + wait;
+        const auto until = i + 1 < kSends ? start + wait * (i + 1) / kSlices : start + wait;
         exchange.receiveUntil(until, handler);
     }
+}
+
+}  // namespace
+
+bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
+    const auto start = steady_clock::now();
+    UdpExchange exchange;
+    exchange.openBroadcastSockets();
+    if (exchange.empty()) return false;
+    const milliseconds wait(std::max(waitMs, 0));
+
+    // A receiving thread of its own drains the sockets into the queue while
+    // the calling thread runs the callbacks; the call returns once the wait
+    // is over and every answer received within it has been reported.
+    FoundQueue queue;
+    std::thread receiver;
+    try {
+        receiver = std::thread([&] {
+            try {
+                runSearch(exchange, dialect, wait, start,
+                          [&](const FoundDevice& found) { queue.push(found); });
+            } catch (const std::exception&) {
+                // Out of memory: report what came so far.
+            }
+            queue.close();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: receive and report on this one.
+        runSearch(exchange, dialect, wait, start, onFound);
+        return true;
+    }
+    try {
+        queue.deliverAll(onFound);
+    } catch (...) {
+        receiver.join();
+        throw;
+    }
+    receiver.join();
     return true;
 }
 
