@@ -12,6 +12,7 @@
 #include "DeviceTableModel.h"
 #include "LoginDialog.h"
 #include "Prompts.h"
+#include "RemoteParamHost.h"
 #include "RowPicking.h"
 #include "RunTimeQuery.h"
 
@@ -172,6 +173,35 @@ void CheckUsers(CommandContext& context)
     if (users.OnInitDialog())
         context.prompts.RunDialog(users);
     context.setStatus(QStringLiteral("Status:Check users over!"));
+}
+
+void RemoteSet(CommandContext& context, RemoteParamHost& control)
+{
+    const std::vector<int> rows = PickRowsForCommand(context, kRemoteSetCommand);
+    if (rows.empty())
+        return;
+    LoginDialog login;
+    if (context.prompts.RunDialog(login) != QDialog::Accepted)
+        return;
+    const DeviceRecord* record = context.table.Record(rows.front());
+    if (!record)
+        return;
+    if (!IsServer(*record)) {
+        context.setStatus(QStringLiteral("Status:This device is decoder,it cannot set!"));
+        return;
+    }
+    QString why;
+    if (!control.EnsureControl(&why)) {
+        ShowPlainMessage(context, why);
+        return;
+    }
+    const QString ip = QString::fromLatin1(record->ip);
+    context.setStatus(QStringLiteral("Status:Linking server %1").arg(ip));
+    const Credentials credentials = CredentialsOf(login);
+    const std::optional<int> linked = control.LinkServer(
+        record->serverName, record->ip, record->dataPort, credentials.userName, credentials.password);
+    context.setStatus(linked.value_or(0) ? QStringLiteral("Status:Link server %1 successful").arg(ip)
+                                         : QStringLiteral("Status:Link server %1 failed").arg(ip));
 }
 
 void QueryRunTime(CommandContext& context)

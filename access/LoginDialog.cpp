@@ -21,12 +21,18 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
             &LoginDialog::accept);
     connect(res::Control<QPushButton>(*this, kCancelButton), &QPushButton::clicked, this,
             &QDialog::reject);
+    ShowMembers();
+}
+
+void LoginDialog::ShowMembers()
+{
+    res::Control<QLineEdit>(*this, kLoginPasswordEdit)->setText(password);
+    res::Control<QLineEdit>(*this, kLoginUserEdit)->setText(userName);
 }
 
 void LoginDialog::showEvent(QShowEvent* event)
 {
-    res::Control<QLineEdit>(*this, kLoginPasswordEdit)->setText(password);
-    res::Control<QLineEdit>(*this, kLoginUserEdit)->setText(userName);
+    ShowMembers();
     // The first tab stop: Enter at once accepts the preset account.
     res::FindControl(*this, kOkButton)->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);

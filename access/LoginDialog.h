@@ -23,6 +23,9 @@ public:
     void showEvent(QShowEvent* event) override;
     // Takes both edits into the members, then closes with OK.
     void accept() override;
+
+private:
+    void ShowMembers();
 };
 
 }  // namespace vistrek

@@ -105,6 +105,8 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
 
     // Workers wait through the clock's sleeper when it has one (tests).
     Sleeper* sleeper = dynamic_cast<Sleeper*>(&clock);
+    remoteParamControl_ = std::make_unique<RemoteParamHost>(
+        *res::FindControl(*this, kRemoteParamControl), RemoteParamHost::DefaultPluginFolder());
     upgradeBatch_ = std::make_unique<UpgradeBatch>(
         discovery_, netClient_, upgradeLogPath_, sleeper ? *sleeper : SystemClock::Instance(),
         prompts_, this);
@@ -400,7 +402,11 @@ void MainDialog::OnBatchUpgrade()
     BatchUpgrade(context, *upgradeBatch_);
 }
 
-void MainDialog::OnRemoteSet() {}
+void MainDialog::OnRemoteSet()
+{
+    CommandContext context = Context();
+    RemoteSet(context, *remoteParamControl_);
+}
 
 void MainDialog::OnVersionInfo()
 {

@@ -15,6 +15,7 @@
 #include "ControlIds.h"
 #include "DeviceLibraries.h"
 #include "DeviceSearch.h"
+#include "RemoteParamHost.h"
 #include "DeviceTableModel.h"
 
 class QLabel;
@@ -52,6 +53,7 @@ public:
     bool SelectAllChecked() const { return selectAllChecked_; }
     bool Exiting() const { return exiting_; }
     QMenu& SystemMenu() { return *systemMenu_; }
+    RemoteParamHost& RemoteParamControl() { return *remoteParamControl_; }
     // The table's context menu as it is shown on a right click (null when none).
     std::unique_ptr<QMenu> MakeTableMenu();
 
@@ -124,6 +126,7 @@ private:
     // bad-point detections under way.
     std::unique_ptr<UpgradeBatch> upgradeBatch_;
     std::unique_ptr<BadPointDetections> badPoints_;
+    std::unique_ptr<RemoteParamHost> remoteParamControl_;
 };
 
 // The one main window of the process, set by its constructor.

@@ -1,18 +1,11 @@
 // The program, the real device libraries and the simulator together: what a
 // user does in the window really changes the simulated devices.
-#include <QCoreApplication>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -22,99 +15,19 @@
 #include "DialogBuilder.h"
 #include "MainDialog.h"
 #include "ScriptedPrompts.h"
+#include "EndToEndFixture.h"
+#include "RunTimeQuery.h"
 #include "SimulatorProcess.h"
 
 namespace vistrek::testing {
 namespace {
 
-using vistrek::test::SimulatorProcess;
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!SimulatorProcess::sandboxAvailable())
-            GTEST_SKIP() << SimulatorProcess::kSkipReason;
-        bound_ = BindDeviceLibraries(QCoreApplication::applicationDirPath().toStdString());
-        ASSERT_TRUE(bound_.ok()) << bound_.error;
-    }
-
-    MainDialog& Open(const std::string& fleet)
-    {
-        // A fixed seed keeps the fleet's injected losses the same every run.
-        simulator_ = std::make_unique<SimulatorProcess>(fleet, std::vector<std::string>{"--seed", "7"});
-        window_ = std::make_unique<MainDialog>(*bound_.libraries.discovery,
-                                               *bound_.libraries.netClient, prompts_,
-                                               folder_.filePath("update.log").toStdString());
-        return *window_;
-    }
-
-    QStringList SearchLabels()
-    {
-        window_->Dispatch(kSearchCommand);
-        QStringList rows;
-        for (int row = 0; row < window_->Table().rowCount(); ++row)
-            rows << window_->Table().Cell(row, DeviceTableModel::kIpColumn) + " " +
-                        window_->Table().Cell(row, DeviceTableModel::kNameColumn);
-        return rows;
-    }
-
-    int RowOf(const QString& ip)
-    {
-        for (int row = 0; row < window_->Table().rowCount(); ++row)
-            if (window_->Table().Cell(row, DeviceTableModel::kIpColumn) == ip)
-                return row;
-        return -1;
-    }
-
-    void Highlight(int row)
-    {
-        window_->TableView().selectionModel()->select(
-            window_->Table().index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
-    ScriptedPrompts prompts_;
-    QTemporaryDir folder_;
-    BindResult bound_;
-    std::unique_ptr<SimulatorProcess> simulator_;
-    std::unique_ptr<MainDialog> window_;
-};
 
 // Seconds the device at ip reports on its run-time port, or -1.
-int QueryRunTime(const char* ip)
+int RunTimeOf(const char* ip)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{3, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    sockaddr_in device{};
-    device.sin_family = AF_INET;
-    device.sin_port = htons(3001);
-    inet_pton(AF_INET, ip, &device.sin_addr);
-    unsigned char message[92] = {0x78, 0xB6, 0x3A, 0x12};
-    message[68] = 0x2B;
-    message[69] = 0x01;
-    const unsigned char tail[4] = {0x21, 0xD3, 0x6C, 0x87};
-    std::memcpy(message + 84, tail, 4);
-    int seconds = -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&device), sizeof device) == 0 &&
-        send(fd, message, 88, 0) == 88) {
-        size_t got = 0;
-        for (ssize_t n; got < sizeof message && (n = recv(fd, message + got, sizeof message - got, 0)) > 0;)
-            got += size_t(n);
-        if (got == sizeof message)
-            std::memcpy(&seconds, message + 88, 4);
-    }
-    close(fd);
-    return seconds;
-}
-
-std::string DemoFleet()
-{
-    QFile file(QStringLiteral(DEMO_FLEET));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << DEMO_FLEET;
-    return file.readAll().toStdString();
+    const std::optional<int32_t> seconds = QueryRunTimes({ip}).front();
+    return seconds ? *seconds : -1;
 }
 
 TEST_F(EndToEnd, SearchFindsTheWholeDemoFleet)
@@ -173,7 +86,7 @@ TEST_F(EndToEnd, ModifiedDeviceAnswersAtItsNewAddressWithItsNewName)
 TEST_F(EndToEnd, RestartResetsTheRunTime)
 {
     Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=cam runtime=86400 restart=1000\n");
-    ASSERT_GE(QueryRunTime("192.168.1.10"), 86400);
+    ASSERT_GE(RunTimeOf("192.168.1.10"), 86400);
     ASSERT_EQ(SearchLabels().size(), 1);
     window_->Table().SetChecked(0, true);
     window_->Dispatch(kBatchRestartCommand);
@@ -182,7 +95,7 @@ TEST_F(EndToEnd, RestartResetsTheRunTime)
     int seconds = -1;
     for (int attempt = 0; attempt < 30 && seconds < 0; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        seconds = QueryRunTime("192.168.1.10");
+        seconds = RunTimeOf("192.168.1.10");
     }
     EXPECT_GE(seconds, 0) << "the device came back";
     EXPECT_LT(seconds, 60);
