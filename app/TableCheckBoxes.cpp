@@ -39,8 +39,14 @@ bool TableCheckBoxes::OnViewportMouse(QEvent* event)
     if (row < 0)
         return false;
     // The view would select the row on the press; the box flips on release.
-    if (type == QEvent::MouseButtonRelease)
+    if (type == QEvent::MouseButtonRelease) {
         table_.SetChecked(row, !table_.IsChecked(row));
+        // Space and the arrow keys go on from the clicked row, as in a list
+        // view, still without highlighting it.
+        view_.setFocus(Qt::MouseFocusReason);
+        view_.selectionModel()->setCurrentIndex(table_.index(row, DeviceTableModel::kIpColumn),
+                                                QItemSelectionModel::NoUpdate);
+    }
     return true;
 }
 

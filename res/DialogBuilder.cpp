@@ -64,6 +64,9 @@ QWidget* MakeListView(QWidget& parent)
     view->verticalHeader()->hide();
     view->setShowGrid(true);
     view->setWordWrap(false);
+    // Tab leaves the list for the next control, as in any list view; it does
+    // not walk the cells.
+    view->setTabKeyNavigation(false);
     return view;
 }
 

@@ -157,6 +157,16 @@ TEST_F(DeviceTable, ClickingACheckBoxTicksItWithoutHighlightingTheRow)
     EXPECT_FALSE(view.selectionModel()->hasSelection());
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box);
     EXPECT_FALSE(window->Table().IsChecked(1));
+    // The keyboard goes on from the clicked row.
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(window->Table().IsChecked(1));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(window->Table().IsChecked(2));
+    for (int row : {1, 2})
+        window->Table().SetChecked(row, false);
+    view.clearSelection();
 
     // Clicking the row elsewhere highlights it; Space then ticks its box.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
@@ -165,6 +175,22 @@ TEST_F(DeviceTable, ClickingACheckBoxTicksItWithoutHighlightingTheRow)
     EXPECT_FALSE(window->Table().IsChecked(2));
     QTest::keyClick(&view, Qt::Key_Space);
     EXPECT_TRUE(window->Table().IsChecked(2));
+}
+
+TEST_F(DeviceTable, TabLeavesTheTableInTheWindowsTabOrder)
+{
+    OpenWith(Devices(3));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTableView& view = window->TableView();
+    Highlight({0});
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), res::FindControl(*window, kDeadPointCommand));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), res::FindControl(*window, kRunTimeCommand));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(0, {})) << "the highlight stays";
 }
 
 TEST_F(DeviceTable, HeaderClicksChangeNothing)
