@@ -1,13 +1,16 @@
 // One search of a large simulated fleet through the real program: the main
 // window (offscreen, painted), the real libraries and the simulator. Prints
 // rows shown against devices present and the search's wall time against the
-// 3 s the two searches wait. Run inside the LAN sandbox (bench/app/run).
+// 3 s the two searches wait, and whether it ran as a user does (without
+// CAP_NET_ADMIN). Run inside the LAN sandbox (bench/app/run).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "DeviceLibraries.h"
 #include "MainDialog.h"
@@ -48,6 +51,18 @@ int ExpectedAnswers(int devices)
     return answers;
 }
 
+// CAP_NET_ADMIN lets the library force its 8 MiB receive buffer past the
+// system cap; a user running the program has no such right.
+bool HasNetAdmin()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("CapEff:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> 12) & 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,9 +96,10 @@ int main(int argc, char** argv)
     const int rows = window.Table().rowCount();
 
     const int expected = ExpectedAnswers(devices);
-    std::printf("program search of %d devices: %d rows shown of %d answers present (%.4f); "
+    std::printf("program search of %d devices (%s): %d rows shown of %d answers present (%.4f); "
                 "%.0f ms for 3000 ms of waits (%.4f); %d messages\n",
-                devices, rows, expected, double(rows) / expected, wallMs, wallMs / 3000.0,
+                devices, HasNetAdmin() ? "with CAP_NET_ADMIN" : "as a user, no CAP_NET_ADMIN",
+                rows, expected, double(rows) / expected, wallMs, wallMs / 3000.0,
                 prompts.messages);
     return 0;
 }

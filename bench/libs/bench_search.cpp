@@ -6,6 +6,9 @@
 // GAP_MS passes between searches, so that a simulator still answering the
 // repeats of one search does not delay the next (real devices answer each
 // on its own).
+// With BENCH_OLD_MS set, each search is followed at once by an older-dialect
+// search of that many ms, as the program runs them, and its answers are
+// counted apart (only the devices that speak it answer).
 // Figures only; the exit status says whether the searches could run.
 #include <algorithm>
 #include <chrono>
@@ -46,7 +49,9 @@ int main(int argc, char** argv) {
     if (!VISTREK_Init()) return 1;
     long found = 0, worst = expected;
     double longest = 0;
+    const char* oldMs = std::getenv("BENCH_OLD_MS");
     std::string each;
+    std::string olds;
     for (int i = 0; i < searches; ++i) {
         if (i > 0) std::this_thread::sleep_for(gap);
         g_found.clear();
@@ -58,6 +63,11 @@ int main(int argc, char** argv) {
         found += static_cast<long>(g_found.size());
         worst = std::min(worst, static_cast<long>(g_found.size()));
         if (searches <= 10) each += " " + std::to_string(g_found.size());
+        if (oldMs) {
+            g_found.clear();
+            VISTREK_Searchcam_old(std::atoi(oldMs), onDevice, 0);
+            olds += " " + std::to_string(g_found.size());
+        }
         longest = std::max(longest, took);
     }
     const long asked = expected * searches;
@@ -67,6 +77,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(asked - found) / static_cast<double>(asked), worst, expected,
                 longest);
     if (!each.empty()) std::printf("found per search:%s\n", each.c_str());
+    if (!olds.empty()) std::printf("older-dialect search after each, found:%s\n", olds.c_str());
     VISTREK_Cleanup();
     return 0;
 }

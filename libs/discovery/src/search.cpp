@@ -1,9 +1,10 @@
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "discovery_calls.h"
 #include "udp_exchange.h"
@@ -13,16 +14,6 @@ namespace vistrek::discovery {
 namespace {
 
 using namespace std::chrono;
-
-// A device is reported once per call per (MAC, IP).
-using DeviceKey = std::array<std::uint8_t, 10>;
-
-DeviceKey keyOf(const wire::Mac& mac, const wire::Ipv4& ip) {
-    DeviceKey key{};
-    std::copy(mac.begin(), mac.end(), key.begin());
-    std::copy(ip.begin(), ip.end(), key.begin() + 6);
-    return key;
-}
 
 // What both dialects report; the older one has no multicast address, DNS or
 // multicast port, which stay "0.0.0.0" and 0.
@@ -53,21 +44,41 @@ FoundDevice fromCurrent(const wire::DeviceDescription& d) {
 
 // The request's transaction tells this call's answers from a late answer to
 // an earlier search.
-std::optional<std::pair<FoundDevice, DeviceKey>> parseCurrent(wire::ByteView datagram,
-                                                             std::uint32_t transaction) {
+std::optional<FoundDevice> parseCurrent(wire::ByteView datagram, std::uint32_t transaction) {
     auto header = wire::decodeDiscoveryDatagram(datagram);
     if (!header || header->type != wire::DiscoveryType::SearchReply ||
         header->transaction != transaction)
         return std::nullopt;
     auto device = wire::decodeDeviceDescription(header->payload);
     if (!device) return std::nullopt;
-    return std::pair{fromCurrent(*device), keyOf(device->mac, device->ip)};
+    return fromCurrent(*device);
 }
 
-std::optional<std::pair<FoundDevice, DeviceKey>> parseOlder(wire::ByteView datagram) {
+std::optional<FoundDevice> parseOlder(wire::ByteView datagram) {
     auto device = wire::decodeOldSearchReply(datagram);
     if (!device) return std::nullopt;
-    return std::pair{foundFrom(*device), keyOf(device->mac, device->ip)};
+    return foundFrom(*device);
+}
+
+// The bytes that name the device in an answer of the right size, read in
+// place: MAC and IP address. Equal for two valid answers exactly when
+// their (MAC, IP) are; an invalid answer is dropped later, when decoded.
+constexpr std::size_t kCurrentAnswerSize = 100;
+constexpr std::size_t kOlderAnswerSize = 104;
+
+std::optional<std::string> rawKeyCurrent(wire::ByteView d) {
+    if (d.size() != kCurrentAnswerSize) return std::nullopt;
+    std::string key(reinterpret_cast<const char*>(d.data()) + 16, 6);  // MAC
+    key.append(reinterpret_cast<const char*>(d.data()) + 32, 4);      // IP
+    return key;
+}
+
+std::optional<std::string> rawKeyOlder(wire::ByteView d) {
+    if (d.size() != kOlderAnswerSize) return std::nullopt;
+    std::string key(reinterpret_cast<const char*>(d.data()) + 8, 6);  // MAC
+    const char* ip = reinterpret_cast<const char*>(d.data()) + 48;   // IP text, 16 bytes
+    key.append(ip, strnlen(ip, 16));
+    return key;
 }
 
 }  // namespace
@@ -135,11 +146,20 @@ void runSearch(UdpExchange& exchange, Dialect dialect, milliseconds wait,
     const std::uint16_t port =
         dialect == Dialect::Current ? wire::kDiscoveryPort : wire::kOldDiscoveryPort;
 
-    std::set<DeviceKey> seen;
+    // Most answers repeat one already reported (every device answers each
+    // of the twelve requests): they are recognised by the MAC and address
+    // bytes where they lie, without decoding, so the receiving thread keeps
+    // up with a burst on a busy machine. Only a device's first valid answer
+    // is decoded in full.
+    std::unordered_set<std::string> seen;
     const DatagramHandler handler = [&](wire::ByteView datagram, const wire::Ipv4&) {
+        auto key = dialect == Dialect::Current ? rawKeyCurrent(datagram) : rawKeyOlder(datagram);
+        if (!key || seen.count(*key) != 0) return false;
         auto parsed = dialect == Dialect::Current ? parseCurrent(datagram, transaction)
                                                   : parseOlder(datagram);
-        if (parsed && seen.insert(parsed->second).second) report(parsed->first);
+        if (!parsed) return false;
+        seen.insert(std::move(*key));
+        report(*parsed);
         return false;  // a search always runs its full wait
     };
 
