@@ -91,7 +91,7 @@ protected:
         });
         CommandContext context{nullptr, table, selection, discovery, netClient, prompts,
                                [](const QString&) { ADD_FAILURE() << "StatusText is kept"; },
-                               [] {}};
+                               [] {}, [](const QString&) {}, nullptr};
         DetectDeadPoints(context, *detections);
     }
 };
@@ -167,7 +167,7 @@ TEST_F(DeadPoint, NothingIsShownOnceTheProgramExitsOrTheWindowIsGone)
 TEST_F(DeadPoint, CancelOrNoCheckedRowSendsNothing)
 {
     CommandContext context{nullptr, table, selection, discovery, netClient, prompts,
-                           [](const QString&) {}, [] {}};
+                           [](const QString&) {}, [] {}, [](const QString&) {}, nullptr};
     DetectDeadPoints(context, *detections);
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"Please select device to detect!"});
     table.SetChecked(0, true);

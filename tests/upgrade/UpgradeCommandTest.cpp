@@ -56,12 +56,6 @@ int AcceptLogin(QDialog& dialog)
     return QDialog::Accepted;
 }
 
-int PressOk(QDialog& dialog)
-{
-    res::Control<QPushButton>(dialog, kOkButton)->click();
-    return dialog.result();
-}
-
 class BatchUpgradeCommand : public ::testing::Test {
 protected:
     LockedLog calls;
@@ -98,7 +92,8 @@ protected:
     {
         CommandContext context{nullptr, table, selection, discovery, netClient, prompts,
                                [this](const QString& text) { statuses << text; },
-                               [this] { focused = true; }};
+                               [this] { focused = true; },
+                               [](const QString&) {}, nullptr};
         BatchUpgrade(context, batch);
     }
 
