@@ -262,6 +262,8 @@ void MainDialog::closeEvent(QCloseEvent* event)
 void MainDialog::OnExit()
 {
     exiting_ = true;
+    // Workers between two calls must not reach a library being released.
+    upgradeBatch_->Workers().RefuseLibraryCalls();
     netClient_.ClientExit();
     discovery_.Cleanup();
     QDialog::done(QDialog::Rejected);

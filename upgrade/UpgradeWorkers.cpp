@@ -76,6 +76,7 @@ struct UpgradeWorkers::Shared {
     // after which `stopping` keeps every worker away from the libraries.
     std::shared_mutex gate;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> stopped{false};
     std::mutex aliveMutex;
     std::condition_variable aliveChanged;
     int alive = 0;  // threads not yet ended
@@ -230,11 +231,14 @@ void UpgradeWorkers::AppendLine(const std::string& line) { shared_->Append(line)
 
 int UpgradeWorkers::TakeLostLines() { return shared_->lostLines.exchange(0); }
 
+void UpgradeWorkers::RefuseLibraryCalls() { shared_->stopping = true; }
+
 void UpgradeWorkers::Stop()
 {
     Shared& s = *shared_;
-    if (s.stopping.exchange(true))
+    if (s.stopped.exchange(true))
         return;
+    s.stopping = true;
     {
         std::unique_lock lock(s.aliveMutex);
         s.aliveChanged.wait_for(lock, kStopBound, [&] { return s.alive == 0; });

@@ -39,6 +39,11 @@ public:
     // Lines that could not be written since the last call.
     int TakeLostLines();
 
+    // For the start of the program's exit, before the libraries are released:
+    // from now on no worker starts a library call, so none can reach a
+    // released library between its calls. Returns at once.
+    void RefuseLibraryCalls();
+
     // For the end of the program, after the libraries have been released
     // (which ends every upgrade in flight): workers still waiting for their
     // turn start nothing, the rest finish, and from the return on no worker
