@@ -51,7 +51,10 @@ const DeviceRecord* PickOneDevice(CommandContext& context, int command)
     return rows.empty() ? nullptr : context.table.Record(rows.front());
 }
 
-bool IsServer(const DeviceRecord& record) { return record.deviceType == 1; }
+bool IsServer(const DeviceRecord& record)
+{
+    return record.deviceType == 1;
+}
 
 // A text field the device filled, shown as it is.
 QString DeviceText(const char* field, std::size_t size)
@@ -69,8 +72,8 @@ void ShowVersionInfo(CommandContext& context)
     if (!record)
         return;
     if (!IsServer(*record)) {
-        context.setStatus(QStringLiteral(
-            "Status:This device is decoder,it cannot be seen version information!"));
+        context.setStatus(
+            QStringLiteral("Status:This device is decoder,it cannot be seen version information!"));
         return;
     }
     LoginDialog login;
@@ -94,7 +97,8 @@ void ShowVersionInfo(CommandContext& context)
                                         credentials.password, &web, record->dataPort))
         text += QStringLiteral("\n Web compile time:") +
                 DeviceText(web.webCompileTime, sizeof web.webCompileTime) +
-                QStringLiteral("\n Web version:") + DeviceText(web.webVersion, sizeof web.webVersion);
+                QStringLiteral("\n Web version:") +
+                DeviceText(web.webVersion, sizeof web.webVersion);
     ShowPlainMessage(context, text);
 }
 
@@ -118,8 +122,7 @@ void SyncTime(CommandContext& context)
             continue;
         }
         allSet &= context.netClient.SyncTime(record->serverName, record->ip, kDefaultAccount,
-                                             kDefaultAccount, context.clock,
-                                             record->dataPort) != 0;
+                                             kDefaultAccount, context.clock, record->dataPort) != 0;
     }
     // Success only when every server took the time.
     context.setStatus(allSet ? QStringLiteral("Status:Synchronization time successful!")
@@ -161,11 +164,12 @@ void CheckUsers(CommandContext& context)
         context.setStatus(QStringLiteral("Status:This device is decoder,it cannot check users!"));
         return;
     }
-    context.setStatus(QStringLiteral("Status:Linking server %1").arg(QString::fromLatin1(record->ip)));
+    context.setStatus(
+        QStringLiteral("Status:Linking server %1").arg(QString::fromLatin1(record->ip)));
     const Credentials credentials = CredentialsOf(login);
     ConnectedUsersDialog users(context.netClient, context.prompts, context.owner);
-    CopyText(users.serverName, CutUtf8(QByteArray(record->serverName),
-                                       sizeof users.serverName - 1).constData());
+    CopyText(users.serverName,
+             CutUtf8(QByteArray(record->serverName), sizeof users.serverName - 1).constData());
     CopyText(users.ip, record->ip);
     CopyText(users.userName, credentials.userName);
     CopyText(users.password, credentials.password);
@@ -198,10 +202,12 @@ void RemoteSet(CommandContext& context, RemoteParamHost& control)
     const QString ip = QString::fromLatin1(record->ip);
     context.setStatus(QStringLiteral("Status:Linking server %1").arg(ip));
     const Credentials credentials = CredentialsOf(login);
-    const std::optional<int> linked = control.LinkServer(
-        record->serverName, record->ip, record->dataPort, credentials.userName, credentials.password);
-    context.setStatus(linked.value_or(0) ? QStringLiteral("Status:Link server %1 successful").arg(ip)
-                                         : QStringLiteral("Status:Link server %1 failed").arg(ip));
+    const std::optional<int> linked =
+        control.LinkServer(record->serverName, record->ip, record->dataPort, credentials.userName,
+                           credentials.password);
+    context.setStatus(linked.value_or(0)
+                          ? QStringLiteral("Status:Link server %1 successful").arg(ip)
+                          : QStringLiteral("Status:Link server %1 failed").arg(ip));
 }
 
 void QueryRunTime(CommandContext& context)

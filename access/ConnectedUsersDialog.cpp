@@ -67,8 +67,7 @@ ConnectedUsersDialog::~ConnectedUsersDialog() = default;
 bool ConnectedUsersDialog::OnInitDialog()
 {
     int32_t unused1 = 0, unused2 = 0;
-    if (!netClient_.GetChannelCount(serverName, ip, &channelTotal_, &unused1, &unused2,
-                                    dataPort)) {
+    if (!netClient_.GetChannelCount(serverName, ip, &channelTotal_, &unused1, &unused2, dataPort)) {
         prompts_.ShowMessage(this, QStringLiteral("Link servr failed!"), Prompts::Buttons::Ok,
                              Prompts::Icon::Warning);
         return false;

@@ -52,8 +52,8 @@ void DeviceSearch::Run()
         const int ok = RunBlockingCall(
             [&] { return (discovery_.*call.search)(call.waitMs, &OnDeviceFound, 0); });
         if (!ok)
-            prompts_.ShowMessage(&owner_, QString::fromLatin1(call.failure),
-                                 Prompts::Buttons::Ok, Prompts::Icon::Warning);
+            prompts_.ShowMessage(&owner_, QString::fromLatin1(call.failure), Prompts::Buttons::Ok,
+                                 Prompts::Icon::Warning);
     }
     runningSearch.store(nullptr);
 }

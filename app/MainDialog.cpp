@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +13,7 @@
 
 #include "AboutDialog.h"
 #include "AccessCommands.h"
+#include "BadPointDetections.h"
 #include "ClockText.h"
 #include "DialogBuilder.h"
 #include "LanConfigCommands.h"
@@ -20,10 +21,9 @@
 #include "Resources.h"
 #include "RowPicking.h"
 #include "TableCheckBoxes.h"
-#include "UpgradeLog.h"
-#include "BadPointDetections.h"
 #include "UpgradeBatch.h"
 #include "UpgradeCommand.h"
+#include "UpgradeLog.h"
 
 namespace vistrek {
 
@@ -43,21 +43,28 @@ struct ControlText {
 // English texts over the Chinese resource texts, in the order they are set.
 // "全选" (select all) keeps its resource text.
 constexpr ControlText kEnglishTexts[] = {
-    {kOpenWebCommand, "Open WEB"},        {kBatchRestartCommand, "BatchRestart"},
-    {kBatchResetCommand, "BatchReset"},   {kBatchUpgradeCommand, "BatchUpgrade"},
-    {kSyncTimeCommand, "Syn Time"},       {kVersionInfoCommand, "Version Info"},
-    {kDeadPointCommand, "Dead Point"},    {kRunTimeCommand, "Run Time"},
-    {kModifyCommand, "Modify"},           {kCheckUsersCommand, "Check users"},
-    {kRemoteSetCommand, "Remote set"},    {kSearchCommand, "Search"},
-    {kExitCommand, "OUT"},                {kClockCaptionControl, "Systemtime"},
+    {kOpenWebCommand, "Open WEB"},
+    {kBatchRestartCommand, "BatchRestart"},
+    {kBatchResetCommand, "BatchReset"},
+    {kBatchUpgradeCommand, "BatchUpgrade"},
+    {kSyncTimeCommand, "Syn Time"},
+    {kVersionInfoCommand, "Version Info"},
+    {kDeadPointCommand, "Dead Point"},
+    {kRunTimeCommand, "Run Time"},
+    {kModifyCommand, "Modify"},
+    {kCheckUsersCommand, "Check users"},
+    {kRemoteSetCommand, "Remote set"},
+    {kSearchCommand, "Search"},
+    {kExitCommand, "OUT"},
+    {kClockCaptionControl, "Systemtime"},
     {kStatusControl, "Status:"},
 };
 
 // The table menu's texts, replaced by command id in this order.
 constexpr ControlText kTableMenuTexts[] = {
-    {kSearchCommand, "Search dev"},       {kModifyCommand, "Modify param"},
-    {kOpenWebCommand, "Open Web"},        {kRemoteSetCommand, "Remote Set"},
-    {kSyncTimeCommand, "Synchron time"},  {kCheckUsersCommand, "Check users"},
+    {kSearchCommand, "Search dev"},        {kModifyCommand, "Modify param"},
+    {kOpenWebCommand, "Open Web"},         {kRemoteSetCommand, "Remote Set"},
+    {kSyncTimeCommand, "Synchron time"},   {kCheckUsersCommand, "Check users"},
     {kVersionInfoCommand, "Show version"}, {kExitCommand, "Exit"},
 };
 
@@ -107,9 +114,9 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     Sleeper* sleeper = dynamic_cast<Sleeper*>(&clock);
     remoteParamControl_ = std::make_unique<RemoteParamHost>(
         *res::FindControl(*this, kRemoteParamControl), RemoteParamHost::DefaultPluginFolder());
-    upgradeBatch_ = std::make_unique<UpgradeBatch>(
-        discovery_, netClient_, upgradeLogPath_, sleeper ? *sleeper : SystemClock::Instance(),
-        prompts_, this);
+    upgradeBatch_ = std::make_unique<UpgradeBatch>(discovery_, netClient_, upgradeLogPath_,
+                                                   sleeper ? *sleeper : SystemClock::Instance(),
+                                                   prompts_, this);
     connect(upgradeBatch_.get(), &UpgradeBatch::statusChanged, this,
             [this](const QString& text) { SetStatus(text); });
     connect(upgradeBatch_.get(), &UpgradeBatch::upgradeButtonsEnabled, this,
@@ -181,7 +188,10 @@ void MainDialog::OnInitDialog()
     res::FindControl(*this, kExitCommand)->setFocus(Qt::OtherFocusReason);
 }
 
-void MainDialog::DoDataExchange() { statusLabel_->setText(statusText_); }
+void MainDialog::DoDataExchange()
+{
+    statusLabel_->setText(statusText_);
+}
 
 void MainDialog::SetEnglishTexts()
 {
@@ -237,8 +247,12 @@ void MainDialog::OnTimer(int timerId)
     }
 }
 
-void MainDialog::accept() {}
-void MainDialog::reject() {}
+void MainDialog::accept()
+{
+}
+void MainDialog::reject()
+{
+}
 
 void MainDialog::keyPressEvent(QKeyEvent* event)
 {
@@ -285,7 +299,10 @@ void MainDialog::SetStatus(const QString& text)
     DoDataExchange();
 }
 
-void MainDialog::FocusTable() { tableView_->setFocus(Qt::OtherFocusReason); }
+void MainDialog::FocusTable()
+{
+    tableView_->setFocus(Qt::OtherFocusReason);
+}
 
 CommandContext MainDialog::Context()
 {

@@ -15,8 +15,8 @@
 #include "ControlIds.h"
 #include "DeviceLibraries.h"
 #include "DeviceSearch.h"
-#include "RemoteParamHost.h"
 #include "DeviceTableModel.h"
+#include "RemoteParamHost.h"
 
 class QLabel;
 class QMenu;

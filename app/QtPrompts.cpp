@@ -15,8 +15,10 @@ namespace {
 QMessageBox::Icon ToQt(Prompts::Icon icon)
 {
     switch (icon) {
-    case Prompts::Icon::Question: return QMessageBox::Question;
-    case Prompts::Icon::Warning: return QMessageBox::Warning;
+    case Prompts::Icon::Question:
+        return QMessageBox::Question;
+    case Prompts::Icon::Warning:
+        return QMessageBox::Warning;
     }
     return QMessageBox::NoIcon;
 }
@@ -35,17 +37,19 @@ QString ToQtFilter(const QString& filter)
 
 int QtPrompts::ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon icon)
 {
-    QMessageBox box(ToQt(icon), QCoreApplication::applicationName(), text,
-                    buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                                                 : QMessageBox::Ok,
-                    owner);
+    QMessageBox box(
+        ToQt(icon), QCoreApplication::applicationName(), text,
+        buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+        owner);
     return box.exec() == QMessageBox::Ok ? kOk : kCancel;
 }
 
-int QtPrompts::RunDialog(QDialog& dialog) { return dialog.exec(); }
+int QtPrompts::RunDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
 
-QString QtPrompts::PickOpenFile(QWidget* owner, const QString& filter,
-                                const QString& defaultSuffix)
+QString QtPrompts::PickOpenFile(QWidget* owner, const QString& filter, const QString& defaultSuffix)
 {
     QFileDialog picker(owner, QString(), QString(), ToQtFilter(filter));
     picker.setFileMode(QFileDialog::ExistingFile);

@@ -4,9 +4,15 @@
 
 namespace vistrek {
 
-QDateTime SystemClock::LocalTime() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::LocalTime() const
+{
+    return QDateTime::currentDateTime();
+}
 
-Clock::TimePoint SystemClock::Now() const { return std::chrono::steady_clock::now(); }
+Clock::TimePoint SystemClock::Now() const
+{
+    return std::chrono::steady_clock::now();
+}
 
 void SystemClock::SleepFor(std::chrono::milliseconds duration)
 {

@@ -40,7 +40,10 @@ bool ParseIpv4(const QString& text, quint32* value)
 
 }  // namespace
 
-bool IsDottedIpv4(const QString& text) { return ParseIpv4(text, nullptr); }
+bool IsDottedIpv4(const QString& text)
+{
+    return ParseIpv4(text, nullptr);
+}
 
 bool IsNetmask(const QString& text)
 {

@@ -29,7 +29,7 @@ bool IsDottedIpv4(const QString& text);
 // A dotted netmask whose one-bits are contiguous from the top.
 bool IsNetmask(const QString& text);
 
-QString FormatMac(const uint8_t* mac);    // "00-01-AB-CD-EF-10"
+QString FormatMac(const uint8_t* mac);   // "00-01-AB-CD-EF-10"
 QString DeviceTypeText(int deviceType);  // "SERVER" for 1, "DECODER" otherwise
 
 }  // namespace vistrek

@@ -20,18 +20,20 @@ const std::array<ColumnSpec, DeviceTableModel::kColumnCount>& DeviceTableColumns
     return columns;
 }
 
-DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 DeviceTableModel::~DeviceTableModel() = default;
 
 int DeviceTableModel::InsertRow(const QByteArray& label)
 {
     // Byte-wise comparison: "192.168.1.100" sorts before "192.168.1.19".
-    const auto place = std::upper_bound(rows_.begin(), rows_.end(), label,
-                                        [](const QByteArray& l, const std::unique_ptr<Row>& row) {
-                                            return std::strcmp(l.constData(),
-                                                               row->label.constData()) < 0;
-                                        });
+    const auto place =
+        std::upper_bound(rows_.begin(), rows_.end(), label,
+                         [](const QByteArray& l, const std::unique_ptr<Row>& row) {
+                             return std::strcmp(l.constData(), row->label.constData()) < 0;
+                         });
     const int index = int(place - rows_.begin());
     beginInsertRows({}, index, index);
     auto row = std::make_unique<Row>();

@@ -9,7 +9,10 @@
 
 namespace vistrek {
 
-bool IsRowChecked(const DeviceTableModel& table, int row) { return table.IsChecked(row); }
+bool IsRowChecked(const DeviceTableModel& table, int row)
+{
+    return table.IsChecked(row);
+}
 
 int CheckedCount(const DeviceTableModel& table)
 {

@@ -51,8 +51,8 @@ void BadPointDetections::Start(const BadPointRequest& request)
             std::shared_lock hold(shared->gate);
             if (!shared->receiver)
                 return;
-            const int result = shared->discovery.DetectBadPoints(
-                own.deviceIp, &own.badPointCount, &own.minAllowed, &own.maxAllowed);
+            const int result = shared->discovery.DetectBadPoints(own.deviceIp, &own.badPointCount,
+                                                                 &own.minAllowed, &own.maxAllowed);
             BadPointDetections* receiver = shared->receiver;
             if (!receiver)
                 return;

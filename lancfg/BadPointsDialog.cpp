@@ -48,8 +48,7 @@ BadPointsDialog::BadPointsDialog(Prompts& prompts, QWidget* parent, BadPointValu
     res::FindControl(*this, kOkButton)->setFocus(Qt::OtherFocusReason);
 }
 
-bool BadPointsDialog::ReadUnsigned(int editId, unsigned& member, unsigned lowest,
-                                   unsigned highest)
+bool BadPointsDialog::ReadUnsigned(int editId, unsigned& member, unsigned lowest, unsigned highest)
 {
     QLineEdit* edit = res::Control<QLineEdit>(*this, editId);
     QString text = edit->text().left(kReadRoom);
@@ -66,7 +65,8 @@ bool BadPointsDialog::ReadUnsigned(int editId, unsigned& member, unsigned lowest
     if (!digitsOnly)
         refusal = QStringLiteral("\u201C请填入一个正整数。\u201D");
     else if (!inRange || value < lowest || value > highest)
-        refusal = QStringLiteral("\u201C请填入一个在%1和%2之间的整数。\u201D").arg(lowest).arg(highest);
+        refusal =
+            QStringLiteral("\u201C请填入一个在%1和%2之间的整数。\u201D").arg(lowest).arg(highest);
     if (!refusal.isEmpty()) {
         prompts_.ShowMessage(this, refusal, Prompts::Buttons::Ok, Prompts::Icon::Warning);
         edit->setFocus(Qt::OtherFocusReason);

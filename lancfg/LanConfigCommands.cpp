@@ -28,8 +28,8 @@ int WriteNetParams(DiscoveryApi& discovery, const DeviceRecord& record, const ch
                    const char* ip)
 {
     return discovery.ModifyNetParam(record.mac, serverName, ip, record.netmask, record.gateway,
-                                    record.multicastIp, record.dns, record.webPort,
-                                    record.dataPort, record.multicastPort, 0);
+                                    record.multicastIp, record.dns, record.webPort, record.dataPort,
+                                    record.multicastPort, 0);
 }
 
 }  // namespace
@@ -86,12 +86,11 @@ void BatchReset(CommandContext& context)
         const DeviceRecord* record = context.table.Record(row);
         if (!record)
             continue;
-        allDone &= context.netClient.RestoreDefault(record->serverName, record->ip,
-                                                    kDefaultAccount, kDefaultAccount,
-                                                    record->dataPort) != 0;
+        allDone &= context.netClient.RestoreDefault(record->serverName, record->ip, kDefaultAccount,
+                                                    kDefaultAccount, record->dataPort) != 0;
         if (modeDialog.mode == 1)
-            allDone &= WriteNetParams(context.discovery, *record, kFactoryServerName,
-                                      kFactoryIp) != 0;
+            allDone &=
+                WriteNetParams(context.discovery, *record, kFactoryServerName, kFactoryIp) != 0;
     }
     context.setStatus(allDone ? QStringLiteral("Status:reset done!")
                               : QStringLiteral("Status:reset failed!"));

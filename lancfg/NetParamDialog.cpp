@@ -20,9 +20,16 @@ struct LabelText {
     const char* text;
 };
 constexpr LabelText kLabels[] = {
-    {kNetServerNameLabel, "Servername:"}, {kNetIpLabel, "IP:"},        {kNetMaskLabel, "Netmask:"},  {kNetGatewayLabel, "Gateway:"},
-    {kNetMulticastLabel, "Multi IP:"},   {kNetWebPortLabel, "WEB port:"},  {kNetDataPortLabel, "Local port:"}, {kNetMulticastPortLabel, "Multi port:"},
-    {kOkButton, "OK"}, {kCancelButton, "CANCLE"},
+    {kNetServerNameLabel, "Servername:"},
+    {kNetIpLabel, "IP:"},
+    {kNetMaskLabel, "Netmask:"},
+    {kNetGatewayLabel, "Gateway:"},
+    {kNetMulticastLabel, "Multi IP:"},
+    {kNetWebPortLabel, "WEB port:"},
+    {kNetDataPortLabel, "Local port:"},
+    {kNetMulticastPortLabel, "Multi port:"},
+    {kOkButton, "OK"},
+    {kCancelButton, "CANCLE"},
 };
 
 }  // namespace
@@ -33,11 +40,15 @@ NetParamDialog::NetParamDialog(const DeviceRecord& source, Prompts& prompts, QWi
     res::BuildDialog(*res::FindDialog(res::kNetParamDialog), *this);
     connect(res::Control<QPushButton>(*this, kOkButton), &QPushButton::clicked, this,
             &NetParamDialog::accept);
-    connect(res::Control<QPushButton>(*this, kCancelButton), &QPushButton::clicked, this, &QDialog::reject);
+    connect(res::Control<QPushButton>(*this, kCancelButton), &QPushButton::clicked, this,
+            &QDialog::reject);
     OnInitDialog();
 }
 
-QLineEdit* NetParamDialog::Edit(int id) const { return res::Control<QLineEdit>(*this, id); }
+QLineEdit* NetParamDialog::Edit(int id) const
+{
+    return res::Control<QLineEdit>(*this, id);
+}
 
 void NetParamDialog::OnInitDialog()
 {
@@ -45,10 +56,11 @@ void NetParamDialog::OnInitDialog()
     for (const LabelText& label : kLabels)
         res::SetControlText(*this, label.id, QString::fromLatin1(label.text));
     Edit(kNetServerNameEdit)->setText(QString::fromUtf8(record.serverName));
-    const std::pair<int, const char*> addresses[] = {
-        {kNetIpEdit, record.ip},           {kNetMaskEdit, record.netmask},
-        {kNetGatewayEdit, record.gateway}, {kNetMulticastEdit, record.multicastIp},
-        {kNetDnsEdit, record.dns}};
+    const std::pair<int, const char*> addresses[] = {{kNetIpEdit, record.ip},
+                                                     {kNetMaskEdit, record.netmask},
+                                                     {kNetGatewayEdit, record.gateway},
+                                                     {kNetMulticastEdit, record.multicastIp},
+                                                     {kNetDnsEdit, record.dns}};
     for (const auto& [id, text] : addresses) {
         Edit(id)->setMaxLength(kAddressRoom);
         Edit(id)->setText(QString::fromLatin1(text));
@@ -120,7 +132,8 @@ void NetParamDialog::accept()
     if (!ReadPort(kNetMulticastPortEdit, edited.multicastPort, 0,
                   "Multi port must be between 0 and 65535!"))
         return;
-    const QByteArray name = CutUtf8(Edit(kNetServerNameEdit)->text().toUtf8(), sizeof edited.serverName - 1);
+    const QByteArray name =
+        CutUtf8(Edit(kNetServerNameEdit)->text().toUtf8(), sizeof edited.serverName - 1);
     CopyText(edited.serverName, name.constData());
     record = edited;
     QDialog::accept();

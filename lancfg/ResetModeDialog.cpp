@@ -19,13 +19,15 @@ ResetModeDialog::ResetModeDialog(QWidget* parent) : QDialog(parent)
                 &ResetModeDialog::OnModeClicked);
     connect(res::Control<QPushButton>(*this, kOkButton), &QPushButton::clicked, this,
             &ResetModeDialog::accept);
-    connect(res::Control<QPushButton>(*this, kCancelButton), &QPushButton::clicked, this, &QDialog::reject);
+    connect(res::Control<QPushButton>(*this, kCancelButton), &QPushButton::clicked, this,
+            &QDialog::reject);
 }
 
 QString ResetModeDialog::NoteFor(int mode)
 {
-    return mode == 1 ? QString::fromUtf8("注意：所有参数都将恢复到出厂值。")
-                     : QString::fromUtf8("注意：除“设备名称”、“IP地址”外其他所有参数都将恢复到出厂值。");
+    return mode == 1
+               ? QString::fromUtf8("注意：所有参数都将恢复到出厂值。")
+               : QString::fromUtf8("注意：除“设备名称”、“IP地址”外其他所有参数都将恢复到出厂值。");
 }
 
 int ResetModeDialog::CheckedRadio() const

@@ -16,21 +16,22 @@ namespace {
 std::mutex collectedMutex;
 std::vector<DeviceAnswer>* collected = nullptr;
 
-int Collect(int deviceType, const char* serverName, const char* ip, const uint8_t* mac,
-            int webPort, int dataPort, const char* netmask, const char* gateway,
-            const char* multicastIp, const char* dns, int multicastPort, int channelCount)
+int Collect(int deviceType, const char* serverName, const char* ip, const uint8_t* mac, int webPort,
+            int dataPort, const char* netmask, const char* gateway, const char* multicastIp,
+            const char* dns, int multicastPort, int channelCount)
 {
     if (!ip || !mac)
         return 1;
     std::lock_guard lock(collectedMutex);
     if (!collected)
         return 1;
-    DeviceAnswer answer = CopyDeviceAnswer(deviceType, serverName, ip, mac, webPort, dataPort,
-                                           netmask, gateway, multicastIp, dns, multicastPort,
-                                           channelCount);
+    DeviceAnswer answer =
+        CopyDeviceAnswer(deviceType, serverName, ip, mac, webPort, dataPort, netmask, gateway,
+                         multicastIp, dns, multicastPort, channelCount);
     // A device answering both dialects is one device in an inventory.
-    const bool known = std::any_of(collected->begin(), collected->end(),
-                                   [&](const DeviceAnswer& seen) { return seen.mac == answer.mac; });
+    const bool known =
+        std::any_of(collected->begin(), collected->end(),
+                    [&](const DeviceAnswer& seen) { return seen.mac == answer.mac; });
     if (!known)
         collected->push_back(std::move(answer));
     return 1;
@@ -39,10 +40,14 @@ int Collect(int deviceType, const char* serverName, const char* ip, const uint8_
 QString Field(const DeviceAnswer& device, int column)
 {
     switch (column) {
-    case 0: return QString::fromLatin1(device.ip);
-    case 1: return FormatMac(device.mac.data());
-    case 2: return QString::fromUtf8(device.serverName);
-    default: return DeviceTypeText(device.deviceType);
+    case 0:
+        return QString::fromLatin1(device.ip);
+    case 1:
+        return FormatMac(device.mac.data());
+    case 2:
+        return QString::fromUtf8(device.serverName);
+    default:
+        return DeviceTypeText(device.deviceType);
     }
 }
 

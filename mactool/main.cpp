@@ -46,8 +46,8 @@ int main(int argc, char** argv)
     const vistrek::Inventory inventory =
         vistrek::SearchInventory(discovery, waitMs, std::max(1, waitMs / 2));
     discovery.Cleanup();
-    const QString text = json ? vistrek::InventoryJson(inventory.devices)
-                              : vistrek::InventoryCsv(inventory.devices);
+    const QString text =
+        json ? vistrek::InventoryJson(inventory.devices) : vistrek::InventoryCsv(inventory.devices);
     std::fputs(text.toUtf8().constData(), stdout);
     if (!inventory.failure.isEmpty()) {
         std::fprintf(stderr, "vistrek-mac: %s\n", inventory.failure.toUtf8().constData());

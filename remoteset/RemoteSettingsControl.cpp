@@ -26,8 +26,8 @@ public:
         osd_ = Add<QLineEdit>(form, "OSD text:", "osdEdit");
         osd_->setMaxLength(int(sizeof RemoteSettings{}.osdText) - 1);
         resolution_ = Add<QComboBox>(form, "Resolution:", "resolutionCombo");
-        resolution_->addItems({QStringLiteral("704x576"), QStringLiteral("1280x720"),
-                               QStringLiteral("1920x1080")});
+        resolution_->addItems(
+            {QStringLiteral("704x576"), QStringLiteral("1280x720"), QStringLiteral("1920x1080")});
         bitrate_ = AddNumber(form, "Bit rate (kbit/s):", "bitrateSpin", 64, 16384);
         frameRate_ = AddNumber(form, "Frame rate:", "frameRateSpin", 1, 30);
         brightness_ = AddNumber(form, "Brightness:", "brightnessSpin", 0, 100);
@@ -36,14 +36,14 @@ public:
         hue_ = AddNumber(form, "Hue:", "hueSpin", 0, 100);
         status_ = new QLabel(this);
         status_->setObjectName(QStringLiteral("statusLabel"));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Close, this);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Close, this);
         buttons->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("applyButton"));
         buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("closeButton"));
-        connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
-                [this] {
-                    if (onApply)
-                        onApply();
-                });
+        connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] {
+            if (onApply)
+                onApply();
+        });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(form);
@@ -112,12 +112,11 @@ RemoteSettingsControl::RemoteSettingsControl(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("remoteSettingsControl"));
 }
 
-int RemoteSettingsControl::LinkServer(const QString& serverName, const QString& ip,
-                                      qint16 dataPort, const QString& userName,
-                                      const QString& password)
+int RemoteSettingsControl::LinkServer(const QString& serverName, const QString& ip, qint16 dataPort,
+                                      const QString& userName, const QString& password)
 {
-    const QByteArray name = serverName.toUtf8(), address = ip.toLatin1(),
-                     user = userName.toUtf8(), secret = password.toUtf8();
+    const QByteArray name = serverName.toUtf8(), address = ip.toLatin1(), user = userName.toUtf8(),
+                     secret = password.toUtf8();
     // The port travels as a signed 16-bit value; the device's port is its bits.
     const auto port = static_cast<uint16_t>(dataPort);
     RemoteSettings settings{};
@@ -131,9 +130,9 @@ int RemoteSettingsControl::LinkServer(const QString& serverName, const QString& 
     bool allTaken = true;
     window.onApply = [&] {
         const RemoteSettings changed = window.Read();
-        const bool taken = TELAV_ClientSetRemoteSettings(name.constData(), address.constData(),
-                                                         user.constData(), secret.constData(),
-                                                         &changed, port) != 0;
+        const bool taken =
+            TELAV_ClientSetRemoteSettings(name.constData(), address.constData(), user.constData(),
+                                          secret.constData(), &changed, port) != 0;
         allTaken &= taken;
         window.SetStatus(taken ? QStringLiteral("Settings saved on the device.")
                                : QStringLiteral("The device did not take the settings."));

@@ -115,16 +115,26 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget& parent, const QRect& pla
 QString KindSuffix(ControlKind kind)
 {
     switch (kind) {
-    case ControlKind::PushButton: return "Button";
-    case ControlKind::Static: return "Label";
-    case ControlKind::Edit: return "Edit";
-    case ControlKind::ListView: return "ListView";
-    case ControlKind::GroupBox: return "GroupBox";
-    case ControlKind::RadioButton: return "RadioButton";
-    case ControlKind::ComboBox: return "ComboBox";
-    case ControlKind::Icon: return "Icon";
-    case ControlKind::HorizontalRule: return "Rule";
-    case ControlKind::HostedControl: return "Host";
+    case ControlKind::PushButton:
+        return "Button";
+    case ControlKind::Static:
+        return "Label";
+    case ControlKind::Edit:
+        return "Edit";
+    case ControlKind::ListView:
+        return "ListView";
+    case ControlKind::GroupBox:
+        return "GroupBox";
+    case ControlKind::RadioButton:
+        return "RadioButton";
+    case ControlKind::ComboBox:
+        return "ComboBox";
+    case ControlKind::Icon:
+        return "Icon";
+    case ControlKind::HorizontalRule:
+        return "Rule";
+    case ControlKind::HostedControl:
+        return "Host";
     }
     return "Control";
 }
@@ -142,8 +152,8 @@ QFont DialogFont(const DialogTemplate& dialog)
 BaseUnits DialogBaseUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int alphabet =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(alphabet / 26 + 1) / 2, metrics.height()};
 }
 

@@ -7,6 +7,9 @@ namespace {
 
 using K = ControlKind;
 
+// The templates are tables: one control per line, as laid out.
+// clang-format off
+
 const DialogTemplate kMain{
     kMainDialog, "vistrek", 456, 244, "宋体", 9, true,
     {
@@ -133,6 +136,8 @@ const DialogTemplate kBadPoints{
 const DialogTemplate* const kDialogs[] = {&kUpgradeFile, &kBadPoints, &kMain, &kAbout, &kNetParam, &kResetMode, &kLogin,
                                           &kConnectedUsers};
 
+// clang-format on
+
 }  // namespace
 
 const DialogTemplate* FindDialog(int id)
@@ -155,9 +160,17 @@ std::vector<MenuItemTemplate> LoadMenu(int id)
     if (id != kTableMenu)
         return {};
     return {
-        {kSearchCommand, "搜索设备"}, {kModifyCommand, "修改参数"}, {0, ""},         {kOpenWebCommand, "打开网页"},
-        {kRemoteSetCommand, "远程配置"}, {0, ""},            {kSyncTimeCommand, "同步时间"}, {kCheckUsersCommand, "查看用户"},
-        {kVersionInfoCommand, "版本信息"}, {0, ""},            {kExitCommand, "退出"},
+        {kSearchCommand, "搜索设备"},
+        {kModifyCommand, "修改参数"},
+        {0, ""},
+        {kOpenWebCommand, "打开网页"},
+        {kRemoteSetCommand, "远程配置"},
+        {0, ""},
+        {kSyncTimeCommand, "同步时间"},
+        {kCheckUsersCommand, "查看用户"},
+        {kVersionInfoCommand, "版本信息"},
+        {0, ""},
+        {kExitCommand, "退出"},
     };
 }
 

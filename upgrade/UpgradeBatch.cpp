@@ -16,7 +16,10 @@ UpgradeBatch::UpgradeBatch(DiscoveryApi& discovery, NetClientApi& netClient, std
     progressTimer_.setInterval(kProgressPeriodMs);
 }
 
-void UpgradeBatch::WatchProgress() { progressTimer_.start(); }
+void UpgradeBatch::WatchProgress()
+{
+    progressTimer_.start();
+}
 
 void UpgradeBatch::WorkerStarted()
 {
@@ -30,7 +33,8 @@ void UpgradeBatch::ProgressStep()
         return;
     const int running = workers_.Running();
     if (running > 0) {
-        emit statusChanged(QStringLiteral("Status\uFF1AUpgrading\uFF0Cthere have %1 more").arg(running));
+        emit statusChanged(
+            QStringLiteral("Status\uFF1AUpgrading\uFF0Cthere have %1 more").arg(running));
         return;
     }
     upgradeInProgress_ = false;

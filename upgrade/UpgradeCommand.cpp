@@ -45,10 +45,9 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
 {
     if (PickRowsForCommand(context, kBatchUpgradeCommand).empty())
         return;
-    if (context.prompts.ShowMessage(context.owner,
-                                    QStringLiteral("Are you sure to upgrade this device?"),
-                                    Prompts::Buttons::OkCancel,
-                                    Prompts::Icon::Question) != Prompts::kOk)
+    if (context.prompts.ShowMessage(
+            context.owner, QStringLiteral("Are you sure to upgrade this device?"),
+            Prompts::Buttons::OkCancel, Prompts::Icon::Question) != Prompts::kOk)
         return;
     UpgradeFileDialog fileDialog(context.prompts, context.owner);
     if (context.prompts.RunDialog(fileDialog) != QDialog::Accepted)

@@ -15,14 +15,18 @@ void CopyCut(char (&field)[N], const QByteArray& text)
 
 }  // namespace
 
-bool PathFitsJob(const QByteArray& filePath) { return filePath.size() <= kJobPathRoom; }
+bool PathFitsJob(const QByteArray& filePath)
+{
+    return filePath.size() <= kJobPathRoom;
+}
 
 UpgradeJob MakeUpgradeJob(const DeviceRecord& record, const QByteArray& filePath,
                           const QByteArray& userName, const QByteArray& password)
 {
     UpgradeJob job;
     std::memset(&job, 0, sizeof job);
-    CopyCut(job.serverName, QByteArray(record.serverName, int(strnlen(record.serverName, sizeof record.serverName))));
+    CopyCut(job.serverName, QByteArray(record.serverName,
+                                       int(strnlen(record.serverName, sizeof record.serverName))));
     CopyCut(job.ip, QByteArray(record.ip, int(strnlen(record.ip, sizeof record.ip))));
     CopyText(job.filePath, filePath.constData());
     CopyCut(job.userName, userName);

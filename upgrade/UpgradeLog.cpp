@@ -109,8 +109,8 @@ bool AppendLog(const std::string& path, const std::string& text, Sleeper& sleepe
         }
         sleeper.SleepFor(kPause);
     }
-    std::fprintf(stderr, "vistrek: could not write to the upgrade log %s (%s): %s",
-                 path.c_str(), std::strerror(errno), text.c_str());
+    std::fprintf(stderr, "vistrek: could not write to the upgrade log %s (%s): %s", path.c_str(),
+                 std::strerror(errno), text.c_str());
     return false;
 }
 

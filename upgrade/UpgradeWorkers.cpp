@@ -158,8 +158,8 @@ void ItmUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
     if (event >= 0) {
         int handle = 0;
         const bool started = s.CallLibrary([&] {
-            handle = s.netClient.ItmUpgradeStart(job.ip, job.userName, job.password,
-                                                 job.filePath, event, int(job.dataPort), 0);
+            handle = s.netClient.ItmUpgradeStart(job.ip, job.userName, job.password, job.filePath,
+                                                 event, int(job.dataPort), 0);
         });
         bool signalled = false;
         code = TELAV_ROM_SEND_FAILED;  // what a release under the upgrade reports
@@ -194,7 +194,10 @@ UpgradeWorkers::UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient,
 {
 }
 
-UpgradeWorkers::~UpgradeWorkers() { Stop(); }
+UpgradeWorkers::~UpgradeWorkers()
+{
+    Stop();
+}
 
 bool UpgradeWorkers::Start(const UpgradeJob& job, Kind kind)
 {
@@ -225,13 +228,25 @@ bool UpgradeWorkers::Start(const UpgradeJob& job, Kind kind)
     return true;
 }
 
-int UpgradeWorkers::Running() const { return shared_->runningUpgrades; }
+int UpgradeWorkers::Running() const
+{
+    return shared_->runningUpgrades;
+}
 
-void UpgradeWorkers::AppendLine(const std::string& line) { shared_->Append(line); }
+void UpgradeWorkers::AppendLine(const std::string& line)
+{
+    shared_->Append(line);
+}
 
-int UpgradeWorkers::TakeLostLines() { return shared_->lostLines.exchange(0); }
+int UpgradeWorkers::TakeLostLines()
+{
+    return shared_->lostLines.exchange(0);
+}
 
-void UpgradeWorkers::RefuseLibraryCalls() { shared_->stopping = true; }
+void UpgradeWorkers::RefuseLibraryCalls()
+{
+    shared_->stopping = true;
+}
 
 void UpgradeWorkers::Stop()
 {

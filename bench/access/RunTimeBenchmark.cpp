@@ -42,8 +42,7 @@ bool RawExchange(const std::string& ip)
     };
     bool answered = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), 0) == ssize_t(request.size()) &&
-        receive(0, 88)) {
+        send(fd, request.data(), request.size(), 0) == ssize_t(request.size()) && receive(0, 88)) {
         const bool runTimeFollows = reply[70] == 0 && reply[71] == 0 && int8_t(reply[83]) >= 0 &&
                                     (reply[80] | reply[81] | reply[82] | reply[83]) != 0;
         answered = !runTimeFollows || receive(88, 92);
@@ -82,9 +81,10 @@ int main(int argc, char** argv)
     for (const auto& result : results)
         asked += result.has_value();
     const double timeout = std::chrono::duration<double>(options.replyTimeout).count();
-    std::printf("run time of %d devices, %d silent: %.2f s, %d answered; one time-out %.1f s;"
-                " ratio %.2f (goal <= 1.5)\n",
-                devices, devices - int(answering.size()), whole, asked, timeout, whole / timeout);
+    std::printf(
+        "run time of %d devices, %d silent: %.2f s, %d answered; one time-out %.1f s;"
+        " ratio %.2f (goal <= 1.5)\n",
+        devices, devices - int(answering.size()), whole, asked, timeout, whole / timeout);
 
     start = Clock::now();
     const auto reachable = vistrek::QueryRunTimes(answering, options);
@@ -94,8 +94,9 @@ int main(int argc, char** argv)
     for (const std::string& ip : answering)
         raw += RawExchange(ip);
     const double sequential = SecondsSince(start) / double(answering.size());
-    std::printf("per answering device: %.1f us asked together, %.1f us by a raw blocking exchange"
-                " one after another (%d/%zu answered)\n",
-                polled * 1e6, sequential * 1e6, raw, answering.size());
+    std::printf(
+        "per answering device: %.1f us asked together, %.1f us by a raw blocking exchange"
+        " one after another (%d/%zu answered)\n",
+        polled * 1e6, sequential * 1e6, raw, answering.size());
     return reachable.size() == answering.size() ? 0 : 1;
 }

@@ -11,13 +11,13 @@
 //
 // DEVICES is a file of "IP DATA_PORT" lines (at least N). The libraries are
 // the ones next to this program, bound as the program binds them.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -122,9 +122,10 @@ int Library(const char* file, const char* list, int count)
     std::sort(alone.begin(), alone.end());
     const double one = alone[alone.size() / 2];
     const double all = LibraryBatch(client, file, devices, failures);
-    std::printf("library: one device %.1f ms (median of 5), %d at once %.1f ms, %.1fx one device "
-                "(goal <= 1.2x), %d failed\n",
-                one, count, all, all / one, failures);
+    std::printf(
+        "library: one device %.1f ms (median of 5), %d at once %.1f ms, %.1fx one device "
+        "(goal <= 1.2x), %d failed\n",
+        one, count, all, all / one, failures);
     client.ClientExit();
     return 0;
 }
@@ -174,10 +175,11 @@ int Program(const char* file, const char* list, int count)
     log.open(QIODevice::ReadOnly);
     const QStringList lines = QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
     const auto succeeded = lines.filter(" Upgrade ITM successful").size();
-    std::printf("program: one device %.1f ms from its start to its line (median of 3; the worker "
-                "tests its event every 1000 ms), %d started 100 ms apart: last start to last line "
-                "%.1f ms, %.2fx one device (goal <= 1.2x), %lld of %d lines successful\n",
-                one, count, last, last / one, static_cast<long long>(succeeded), count);
+    std::printf(
+        "program: one device %.1f ms from its start to its line (median of 3; the worker "
+        "tests its event every 1000 ms), %d started 100 ms apart: last start to last line "
+        "%.1f ms, %.2fx one device (goal <= 1.2x), %lld of %d lines successful\n",
+        one, count, last, last / one, static_cast<long long>(succeeded), count);
     std::remove(logPath.c_str());
     libraries.netClient->ClientExit();
     libraries.discovery->Cleanup();
@@ -211,9 +213,10 @@ int Log(int writers)
     int whole = 0;
     for (const QByteArray& line : lines)
         whole += line.startsWith("10.78.") && line.endsWith(" Upgrade ITM successful");
-    std::printf("AppendLog: %d writers at once, %.1f ms, %.0f lines/s, %d whole lines, %d lost "
-                "(%d calls reported failure)\n",
-                writers, ms, writers / (ms / 1000.0), whole, writers - whole, failed.load());
+    std::printf(
+        "AppendLog: %d writers at once, %.1f ms, %.0f lines/s, %d whole lines, %d lost "
+        "(%d calls reported failure)\n",
+        writers, ms, writers / (ms / 1000.0), whole, writers - whole, failed.load());
     std::remove(path.c_str());
     return 0;
 }

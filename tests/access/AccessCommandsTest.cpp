@@ -92,8 +92,9 @@ TEST_F(Access, VersionInfoJoinsTheDeviceTextsAsTheyAreAndAsksWithTheTypedAccount
                          "TELAV_ClientGetVersion(dev1,192.168.1.11,admin,secret,5000)",
                          "TELAV_ClientGetWebVersion(dev1,192.168.1.11,admin,secret,5000)",
                      }));
-    const QString versions = "Program compile time:2024-01-02 %s%d\n Version:V2.1"
-                             "\nBSP Compile time:2023-05-06\nBSP Version:BSP 1.0 100%";
+    const QString versions =
+        "Program compile time:2024-01-02 %s%d\n Version:V2.1"
+        "\nBSP Compile time:2023-05-06\nBSP Version:BSP 1.0 100%";
     EXPECT_EQ(prompts.MessageTexts(),
               QStringList{versions + "\n Web compile time:2024-03-04\n Web version:WEB 3"});
 
@@ -134,8 +135,8 @@ TEST_F(Access, SyncTimeSetsTheHighlightedServerOrEveryCheckedOne)
     window->Dispatch(kSyncTimeCommand);
     EXPECT_EQ(calls, (CallLog{"TELAV_ClientSyncTime(dev2,192.168.1.12,246135,246135,5000)"}));
     ASSERT_EQ(netClient.syncedClocks.size(), 1u);
-    EXPECT_EQ(std::memcmp(&netClient.syncedClocks[0], &window->CurrentClock(), sizeof(ClockReading)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&netClient.syncedClocks[0], &window->CurrentClock(), sizeof(ClockReading)), 0);
     EXPECT_EQ(window->StatusText(), "Status:Synchronization time successful!");
 
     calls.clear();
@@ -153,7 +154,8 @@ TEST_F(Access, SyncTimeSetsTheHighlightedServerOrEveryCheckedOne)
     calls.clear();
     window->Dispatch(kSyncTimeCommand);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(window->StatusText(), "Status:This device is decoder,it cannot synchronization time!");
+    EXPECT_EQ(window->StatusText(),
+              "Status:This device is decoder,it cannot synchronization time!");
 }
 
 TEST_F(Access, OpenWebAlwaysNamesThePortAndTheMacToolStartsFromTheWorkingFolder)

@@ -20,7 +20,8 @@ public:
     Q_INVOKABLE int LinkServer(const QString& serverName, const QString& ip, qint16 dataPort,
                                const QString& userName, const QString& password)
     {
-        calls << QStringList{serverName, ip, QString::number(dataPort), userName, password}.join(',');
+        calls << QStringList{serverName, ip, QString::number(dataPort), userName, password}.join(
+            ',');
         return result;
     }
 };

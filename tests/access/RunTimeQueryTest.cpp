@@ -3,8 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QString>
 #include <gtest/gtest.h>
+#include <QString>
 #include <thread>
 #include <vector>
 
@@ -64,8 +64,7 @@ public:
             for (const Bytes& piece : pieces)
                 ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
             if (silent)
-                while (::recv(fd, &byte, 1, 0) > 0) {
-                }
+                while (::recv(fd, &byte, 1, 0) > 0) {}
             ::close(fd);
         });
     }
@@ -122,12 +121,18 @@ TEST(QueryRunTimes, RepliesAsTheDeviceSendsThem)
         {"run time follows", {whole}, false, 90061},
         {"status 1: no run time", {Join(Reply(1, 4), Le32(5))}, false, 0},
         {"length 0: no run time", {Reply(0, 0)}, false, 0},
-        {"length 8: only four bytes read", {Join(Join(Reply(0, 8), Le32(77)), Le32(99))}, false, 77},
+        {"length 8: only four bytes read",
+         {Join(Join(Reply(0, 8), Le32(77)), Le32(99))},
+         false,
+         77},
         {"reply in pieces",
          {Bytes(whole.begin(), whole.begin() + 3), Bytes(whole.begin() + 3, whole.begin() + 85),
           Bytes(whole.begin() + 85, whole.begin() + 90), Bytes(whole.begin() + 90, whole.end())},
-         true, 90061},
-        {"closed after part of the header", {Bytes(whole.begin(), whole.begin() + 40)}, false,
+         true,
+         90061},
+        {"closed after part of the header",
+         {Bytes(whole.begin(), whole.begin() + 40)},
+         false,
          std::nullopt},
         {"silent until the time-out", {}, true, std::nullopt},
     };

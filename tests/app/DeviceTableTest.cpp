@@ -1,7 +1,7 @@
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QPushButton>
 #include <QTest>
 
 #include "DialogBuilder.h"
@@ -149,8 +149,9 @@ TEST_F(DeviceTable, ClickingACheckBoxTicksItWithoutHighlightingTheRow)
     option.initFrom(view.viewport());
     option.rect = view.visualRect(window->Table().index(1, 0));
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    const QPoint box =
-        view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view).center();
+    const QPoint box = view.style()
+                           ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view)
+                           .center();
 
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box);
     EXPECT_TRUE(window->Table().IsChecked(1));

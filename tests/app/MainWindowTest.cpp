@@ -98,12 +98,24 @@ struct ExpectedControl {
 
 // The window's controls in tab order with the texts a user sees.
 const ExpectedControl kMainControls[] = {
-    {kExitCommand, "OUT"},         {kSearchCommand, "Search"},      {kModifyCommand, "Modify"},
-    {kBatchRestartCommand, "BatchRestart"}, {kBatchResetCommand, "BatchReset"}, {kBatchUpgradeCommand, "BatchUpgrade"},
-    {kOpenWebCommand, "Open WEB"},    {kVersionInfoCommand, "Version Info"}, {kSyncTimeCommand, "Syn Time"},
-    {kStatusControl, "Status:"},     {kClockControl, ""},            {kClockCaptionControl, "Systemtime"},
-    {kCheckUsersCommand, "Check users"}, {kRemoteSetCommand, "Remote set"},  {kRemoteParamControl, nullptr},
-    {kRunTimeCommand, "Run Time"},    {kDeviceTableControl, nullptr},       {kDeadPointCommand, "Dead Point"},
+    {kExitCommand, "OUT"},
+    {kSearchCommand, "Search"},
+    {kModifyCommand, "Modify"},
+    {kBatchRestartCommand, "BatchRestart"},
+    {kBatchResetCommand, "BatchReset"},
+    {kBatchUpgradeCommand, "BatchUpgrade"},
+    {kOpenWebCommand, "Open WEB"},
+    {kVersionInfoCommand, "Version Info"},
+    {kSyncTimeCommand, "Syn Time"},
+    {kStatusControl, "Status:"},
+    {kClockControl, ""},
+    {kClockCaptionControl, "Systemtime"},
+    {kCheckUsersCommand, "Check users"},
+    {kRemoteSetCommand, "Remote set"},
+    {kRemoteParamControl, nullptr},
+    {kRunTimeCommand, "Run Time"},
+    {kDeviceTableControl, nullptr},
+    {kDeadPointCommand, "Dead Point"},
     {kSelectAllCommand, "全选"},
 };
 
@@ -149,8 +161,12 @@ TEST_F(MainWindow, NoButtonIsDefaultAndFocusStartsOnOutThenFollowsTheTemplate)
             chain.push_back(res::ControlId(*widget));
         widget = widget->nextInFocusChain();
     } while (widget != out);
-    EXPECT_EQ(chain, (std::vector<int>{kExitCommand, kSearchCommand, kModifyCommand, kBatchRestartCommand, kBatchResetCommand, kBatchUpgradeCommand, kOpenWebCommand, kVersionInfoCommand, kSyncTimeCommand, kCheckUsersCommand,
-                                       kRemoteSetCommand, kRunTimeCommand, kDeviceTableControl, kDeadPointCommand, kSelectAllCommand}));
+    EXPECT_EQ(chain,
+              (std::vector<int>{kExitCommand, kSearchCommand, kModifyCommand, kBatchRestartCommand,
+                                kBatchResetCommand, kBatchUpgradeCommand, kOpenWebCommand,
+                                kVersionInfoCommand, kSyncTimeCommand, kCheckUsersCommand,
+                                kRemoteSetCommand, kRunTimeCommand, kDeviceTableControl,
+                                kDeadPointCommand, kSelectAllCommand}));
 }
 
 TEST_F(MainWindow, ClockIsEmptyUntilTheFirstTickThenShowsLocalTime)

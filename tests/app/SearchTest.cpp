@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QLineEdit>
-#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>

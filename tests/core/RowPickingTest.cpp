@@ -1,5 +1,5 @@
-#include <QItemSelectionModel>
 #include <gtest/gtest.h>
+#include <QItemSelectionModel>
 
 #include "CommandContext.h"
 #include "ControlIds.h"
@@ -95,9 +95,10 @@ protected:
 
     std::vector<int> Pick(PickingTable& t, int command)
     {
-        CommandContext context{nullptr,   t.table, t.selection, discovery, netClient,
-                               prompts,   [](const QString&) {},
-                               [this] { ++tableFocused; }, {}, nullptr};
+        CommandContext context{
+            nullptr,   t.table, t.selection,           discovery,
+            netClient, prompts, [](const QString&) {}, [this] { ++tableFocused; },
+            {},        nullptr};
         return PickRowsForCommand(context, command);
     }
 };

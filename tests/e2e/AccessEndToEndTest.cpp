@@ -1,5 +1,9 @@
 // Device access commands through the window against simulated devices:
 // what the user reads is what the devices hold.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -9,10 +13,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "ConnectedUsersDialog.h"
 #include "DialogBuilder.h"
@@ -97,7 +97,8 @@ TEST_F(AccessEndToEnd, VersionInfoShowsWhatTheDeviceReports)
     Highlight(RowOf("192.168.1.30"));  // no web version: four lines
     prompts_.dialogScripts.push_back(PressOk());
     window_->Dispatch(kVersionInfoCommand);
-    EXPECT_EQ(prompts_.messages.back().text.count('\n'), 3) << prompts_.messages.back().text.toStdString();
+    EXPECT_EQ(prompts_.messages.back().text.count('\n'), 3)
+        << prompts_.messages.back().text.toStdString();
 
     Highlight(RowOf("192.168.1.40"));  // other credentials
     prompts_.dialogScripts.push_back(PressOk());
@@ -258,7 +259,8 @@ TEST_F(AccessEndToEnd, MacToolListsEveryDeviceAsCsv)
     tool.start(QCoreApplication::applicationDirPath() + "/vistrek-mac", {"--wait", "1000"});
     ASSERT_TRUE(tool.waitForFinished(20000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "ip,mac,name,type");
     EXPECT_TRUE(lines.contains("192.168.1.20,00-56-54-00-00-03,Wall decoder,DECODER"));

@@ -2,12 +2,12 @@
 // driven through the same seams as a user's clicks.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -34,10 +34,11 @@ protected:
     MainDialog& Open(const std::string& fleet)
     {
         // A fixed seed keeps the fleet's injected losses the same every run.
-        simulator_ = std::make_unique<SimulatorProcess>(fleet, std::vector<std::string>{"--seed", "7"});
-        window_ = std::make_unique<MainDialog>(*bound_.libraries.discovery,
-                                               *bound_.libraries.netClient, prompts_,
-                                               folder_.filePath("update.log").toStdString());
+        simulator_ =
+            std::make_unique<SimulatorProcess>(fleet, std::vector<std::string>{"--seed", "7"});
+        window_ =
+            std::make_unique<MainDialog>(*bound_.libraries.discovery, *bound_.libraries.netClient,
+                                         prompts_, folder_.filePath("update.log").toStdString());
         return *window_;
     }
 

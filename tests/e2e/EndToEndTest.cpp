@@ -1,11 +1,11 @@
 // The program, the real device libraries and the simulator together: what a
 // user does in the window really changes the simulated devices.
+#include <gtest/gtest.h>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
@@ -13,15 +13,14 @@
 
 #include "DeviceLibraries.h"
 #include "DialogBuilder.h"
-#include "MainDialog.h"
-#include "ScriptedPrompts.h"
 #include "EndToEndFixture.h"
+#include "MainDialog.h"
 #include "RunTimeQuery.h"
+#include "ScriptedPrompts.h"
 #include "SimulatorProcess.h"
 
 namespace vistrek::testing {
 namespace {
-
 
 // Seconds the device at ip reports on its run-time port, or -1.
 int RunTimeOf(const char* ip)
@@ -45,15 +44,15 @@ TEST_F(EndToEnd, SearchFindsTheWholeDemoFleet)
 
 TEST_F(EndToEnd, SearchListsBothDialectsAndKeepsEveryField)
 {
-    Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=\"Gate camera\"\n"
-         "mac=00:56:54:00:00:02 ip=192.168.1.100 name=\"Store\" web=8080 data=8001 channels=16\n"
-         "mac=00:56:54:00:00:03 ip=192.168.1.30 name=\"Old camera\" dialect=old\n"
-         "mac=00:56:54:00:00:04 ip=192.168.1.31 name=\"Bilingual\" dialect=both type=decoder\n"
-         "mac=00:56:54:00:00:05 ip=10.77.0.5 name=\"Branch camera\"\n");
-    EXPECT_EQ(SearchLabels(),
-              (QStringList{"10.77.0.5 Branch camera", "192.168.1.10 Gate camera",
-                           "192.168.1.100 Store", "192.168.1.30 Old camera",
-                           "192.168.1.31 Bilingual", "192.168.1.31 Bilingual"}));
+    Open(
+        "mac=00:56:54:00:00:01 ip=192.168.1.10 name=\"Gate camera\"\n"
+        "mac=00:56:54:00:00:02 ip=192.168.1.100 name=\"Store\" web=8080 data=8001 channels=16\n"
+        "mac=00:56:54:00:00:03 ip=192.168.1.30 name=\"Old camera\" dialect=old\n"
+        "mac=00:56:54:00:00:04 ip=192.168.1.31 name=\"Bilingual\" dialect=both type=decoder\n"
+        "mac=00:56:54:00:00:05 ip=10.77.0.5 name=\"Branch camera\"\n");
+    EXPECT_EQ(SearchLabels(), (QStringList{"10.77.0.5 Branch camera", "192.168.1.10 Gate camera",
+                                           "192.168.1.100 Store", "192.168.1.30 Old camera",
+                                           "192.168.1.31 Bilingual", "192.168.1.31 Bilingual"}));
     EXPECT_EQ(window_->StatusText(), "Status:search done!");
     EXPECT_TRUE(prompts_.messages.empty());
 
@@ -118,8 +117,9 @@ TEST_F(EndToEnd, DeepResetLeavesTheDeviceAtTheFactoryIdentity)
 
 TEST_F(EndToEnd, RestartOfAnAbsentDeviceIsReportedAsAFailure)
 {
-    Open("mac=00:56:54:00:00:01 ip=192.168.1.10 name=cam\n"
-         "mac=00:56:54:00:00:02 ip=192.168.1.11 name=gone\n");
+    Open(
+        "mac=00:56:54:00:00:01 ip=192.168.1.10 name=cam\n"
+        "mac=00:56:54:00:00:02 ip=192.168.1.11 name=gone\n");
     ASSERT_EQ(SearchLabels().size(), 2);
     simulator_->stop();
     window_->Table().SetChecked(1, true);

@@ -1,5 +1,6 @@
 // Batch upgrades and a bad-pixel check through the window, with the real
 // device libraries and the simulator, inside the LAN sandbox.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -145,12 +145,13 @@ protected:
 
 TEST_F(UpgradeEndToEnd, RomBatchOverServersAndADecoderThenNewWebVersions)
 {
-    Open("mac=00:56:54:00:00:01 ip=192.168.1.11 name=a restart=300\n"
-         "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b restart=300\n"
-         "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c restart=300\n"
-         "mac=00:56:54:00:00:04 ip=192.168.1.14 name=d upgrade=reject\n"
-         "mac=00:56:54:00:00:05 ip=192.168.1.15 name=e type=decoder\n",
-         5);
+    Open(
+        "mac=00:56:54:00:00:01 ip=192.168.1.11 name=a restart=300\n"
+        "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b restart=300\n"
+        "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c restart=300\n"
+        "mac=00:56:54:00:00:04 ip=192.168.1.14 name=d upgrade=reject\n"
+        "mac=00:56:54:00:00:05 ip=192.168.1.15 name=e type=decoder\n",
+        5);
     Upgrade(kUpgradeRomBrowse, Firmware("rom", "WEB2.0"));
     EXPECT_EQ(Log(), (QStringList{"192.168.1.11 Status:Upgrade succeed,restart successful!",
                                   "192.168.1.12 Status:Upgrade succeed,restart successful!",
@@ -162,17 +163,18 @@ TEST_F(UpgradeEndToEnd, RomBatchOverServersAndADecoderThenNewWebVersions)
     for (const char* ip : {"192.168.1.11", "192.168.1.12", "192.168.1.13"})
         EXPECT_TRUE(VersionInfoUntil(ip, "Web version:WEB2.0").contains("Web version:WEB2.0"))
             << ip;
-    EXPECT_TRUE(VersionInfoUntil("192.168.1.14", "Web version:WEB 1.0.0")
-                    .contains("Web version:WEB 1.0.0"))
+    EXPECT_TRUE(
+        VersionInfoUntil("192.168.1.14", "Web version:WEB 1.0.0").contains("Web version:WEB 1.0.0"))
         << "a refused image changes nothing";
 }
 
 TEST_F(UpgradeEndToEnd, ItmBatchRunsSideBySideAndAStalledUpgradeEndsWithItsLine)
 {
-    Open("mac=00:56:54:00:00:01 ip=192.168.1.11 name=a\n"
-         "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b\n"
-         "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c upgrade=stall\n",
-         3);
+    Open(
+        "mac=00:56:54:00:00:01 ip=192.168.1.11 name=a\n"
+        "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b\n"
+        "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c upgrade=stall\n",
+        3);
     Upgrade(kUpgradeItmBrowse, Firmware("itm", "V2.0.0"));
     const QStringList lines = Log();
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
@@ -221,11 +223,12 @@ class ExitDuringBatch : public UpgradeEndToEnd, public ::testing::WithParamInter
 TEST_P(ExitDuringBatch, EndsEveryUpgradeWithItsFailureLine)
 {
     const ExitCase& c = GetParam();
-    Open("defaults delay=800\n"
-         "mac=00:56:54:00:00:01 ip=192.168.1.11 name=a\n"
-         "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b\n"
-         "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c\n",
-         3);
+    Open(
+        "defaults delay=800\n"
+        "mac=00:56:54:00:00:01 ip=192.168.1.11 name=a\n"
+        "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b\n"
+        "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c\n",
+        3);
     const bool itm = std::string(c.kind) == "itm";
     StartBatch(c.browse, Firmware(c.kind, "NEW9"));
     // In flight: the first device (every device for ITM) has been reached.
@@ -258,17 +261,22 @@ TEST_P(ExitDuringBatch, EndsEveryUpgradeWithItsFailureLine)
     EXPECT_EQ(simulator_->countLog("UPGRADE_END"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UpgradeEndToEnd, ExitDuringBatch,
-    ::testing::Values(ExitCase{"Itm", "itm", kUpgradeItmBrowse,
-                               {"192.168.1.11 Upgrade ITM fail:-5",
-                                "192.168.1.12 Upgrade ITM fail:-5",
-                                "192.168.1.13 Upgrade ITM fail:-5"}},
-                      ExitCase{"Rom", "rom", kUpgradeRomBrowse,
-                               {"192.168.1.11 Status:Send data failed!",
-                                "192.168.1.12 Status:No upgrade!",
-                                "192.168.1.13 Status:No upgrade!"}}),
-    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(UpgradeEndToEnd, ExitDuringBatch,
+                         ::testing::Values(ExitCase{"Itm",
+                                                    "itm",
+                                                    kUpgradeItmBrowse,
+                                                    {"192.168.1.11 Upgrade ITM fail:-5",
+                                                     "192.168.1.12 Upgrade ITM fail:-5",
+                                                     "192.168.1.13 Upgrade ITM fail:-5"}},
+                                           ExitCase{"Rom",
+                                                    "rom",
+                                                    kUpgradeRomBrowse,
+                                                    {"192.168.1.11 Status:Send data failed!",
+                                                     "192.168.1.12 Status:No upgrade!",
+                                                     "192.168.1.13 Status:No upgrade!"}}),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vistrek::testing

@@ -1,7 +1,7 @@
 // GoogleTest main for tests of the program's logic without a window: only a
 // QCoreApplication, so a test that reached for a widget would not even link.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {

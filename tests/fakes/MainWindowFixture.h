@@ -2,11 +2,11 @@
 // upgrade log in a temporary folder.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 

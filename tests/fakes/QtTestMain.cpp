@@ -1,7 +1,7 @@
 // GoogleTest main for tests that need widgets: Qt's offscreen platform, so
 // no display is needed.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv)
 {

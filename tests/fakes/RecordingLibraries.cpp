@@ -18,7 +18,10 @@ std::string Call(const char* name, std::initializer_list<std::string> args)
     return std::string(name) + "(" + Join(args) + ")";
 }
 
-std::string Str(const char* text) { return text ? text : "<null>"; }
+std::string Str(const char* text)
+{
+    return text ? text : "<null>";
+}
 
 }  // namespace
 
@@ -77,16 +80,16 @@ int RecordingDiscovery::SearchcamOld(int waitMs, VISTREK_DeviceFound cb, int res
     return Deliver("VISTREK_Searchcam_old", olderAnswers, waitMs, cb, reserved, searchOldResult);
 }
 
-int RecordingDiscovery::ModifyNetParam(const uint8_t* mac, const char* serverName,
-                                       const char* ip, const char* netmask, const char* gateway,
+int RecordingDiscovery::ModifyNetParam(const uint8_t* mac, const char* serverName, const char* ip,
+                                       const char* netmask, const char* gateway,
                                        const char* multicastIp, const char* dns, uint16_t webPort,
                                        uint16_t dataPort, uint16_t multicastPort, int reserved)
 {
-    log_.push_back(Call("VISTREK_ModifyNetParam",
-                        {MacText(mac), Str(serverName), Str(ip), Str(netmask), Str(gateway),
-                         Str(multicastIp), Str(dns), std::to_string(webPort),
-                         std::to_string(dataPort), std::to_string(multicastPort),
-                         std::to_string(reserved)}));
+    log_.push_back(
+        Call("VISTREK_ModifyNetParam",
+             {MacText(mac), Str(serverName), Str(ip), Str(netmask), Str(gateway), Str(multicastIp),
+              Str(dns), std::to_string(webPort), std::to_string(dataPort),
+              std::to_string(multicastPort), std::to_string(reserved)}));
     return NextResult(modifyResults, 1);
 }
 
@@ -108,9 +111,9 @@ int RecordingDiscovery::DetectBadPoints(const char* ip, uint16_t* count, uint16_
 int RecordingNetClient::ClientInit(unsigned int message, void* window, int r1, int r2, int r3)
 {
     lastWindow = window;
-    log_.push_back(Call("TELAV_ClientInit", {std::to_string(message), window ? "window" : "<null>",
-                                             std::to_string(r1), std::to_string(r2),
-                                             std::to_string(r3)}));
+    log_.push_back(
+        Call("TELAV_ClientInit", {std::to_string(message), window ? "window" : "<null>",
+                                  std::to_string(r1), std::to_string(r2), std::to_string(r3)}));
     return 1;
 }
 
@@ -131,8 +134,7 @@ int RecordingNetClient::GetVersion(const char* name, const char* ip, const char*
 }
 
 int RecordingNetClient::GetWebVersion(const char* name, const char* ip, const char* user,
-                                      const char* password, WebVersionRecord* record,
-                                      uint16_t port)
+                                      const char* password, WebVersionRecord* record, uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetWebVersion",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
@@ -142,8 +144,7 @@ int RecordingNetClient::GetWebVersion(const char* name, const char* ip, const ch
 }
 
 int RecordingNetClient::SyncTime(const char* name, const char* ip, const char* user,
-                                 const char* password, const ClockReading* clock,
-                                 uint16_t port)
+                                 const char* password, const ClockReading* clock, uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientSyncTime",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
@@ -159,8 +160,8 @@ int RecordingNetClient::RestoreDefault(const char* name, const char* ip, const c
     return NextResult(restoreResults, 1);
 }
 
-int RecordingNetClient::GetChannelCount(const char* name, const char* ip, uint32_t* count,
-                                        int32_t*, int32_t*, uint16_t port)
+int RecordingNetClient::GetChannelCount(const char* name, const char* ip, uint32_t* count, int32_t*,
+                                        int32_t*, uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetChannelCount", {Str(name), Str(ip), std::to_string(port)}));
     *count = channelCount;
@@ -168,8 +169,7 @@ int RecordingNetClient::GetChannelCount(const char* name, const char* ip, uint32
 }
 
 int RecordingNetClient::GetConnectIpEx(const char* name, const char* ip, const char* user,
-                                       const char* password, ConnectIpTableEx* table,
-                                       uint16_t port)
+                                       const char* password, ConnectIpTableEx* table, uint16_t port)
 {
     log_.push_back(Call("TELAV_ClientGetConnectIPEX",
                         {Str(name), Str(ip), Str(user), Str(password), std::to_string(port)}));
@@ -191,9 +191,9 @@ int RecordingNetClient::GetConnectIp(const char* name, const char* ip, const cha
 int RecordingNetClient::RomUpgradeStart(const char* name, const char* ip, const char* user,
                                         const char* password, int port, const char* romPath)
 {
-    log_.push_back(Call("TELAV_ClientRomUpgradeStart", {Str(name), Str(ip), Str(user),
-                                                        Str(password), std::to_string(port),
-                                                        Str(romPath)}));
+    log_.push_back(
+        Call("TELAV_ClientRomUpgradeStart",
+             {Str(name), Str(ip), Str(user), Str(password), std::to_string(port), Str(romPath)}));
     return 1;
 }
 
@@ -206,9 +206,9 @@ int RecordingNetClient::RomUpgradeState()
 int RecordingNetClient::ItmUpgradeStart(const char* ip, const char* user, const char* password,
                                         const char* itmPath, TELAV_Event, int port, int reserved)
 {
-    log_.push_back(Call("TELAV_ClientItmUpgradeStart",
-                        {Str(ip), Str(user), Str(password), Str(itmPath), std::to_string(port),
-                         std::to_string(reserved)}));
+    log_.push_back(
+        Call("TELAV_ClientItmUpgradeStart", {Str(ip), Str(user), Str(password), Str(itmPath),
+                                             std::to_string(port), std::to_string(reserved)}));
     return 1;
 }
 

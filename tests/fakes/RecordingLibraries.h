@@ -51,8 +51,8 @@ public:
     int SearchcamOld(int waitMs, VISTREK_DeviceFound onDeviceFound, int reserved) override;
     int ModifyNetParam(const uint8_t* mac, const char* serverName, const char* ip,
                        const char* netmask, const char* gateway, const char* multicastIp,
-                       const char* dns, uint16_t webPort, uint16_t dataPort,
-                       uint16_t multicastPort, int reserved) override;
+                       const char* dns, uint16_t webPort, uint16_t dataPort, uint16_t multicastPort,
+                       int reserved) override;
     int Restart(const uint8_t* mac, int reserved) override;
     int DetectBadPoints(const char* ip, uint16_t* count, uint16_t* minAllowed,
                         uint16_t* maxAllowed) override;
@@ -102,8 +102,8 @@ public:
     int RomUpgradeStart(const char* name, const char* ip, const char* user, const char* password,
                         int port, const char* romPath) override;
     int RomUpgradeState() override;
-    int ItmUpgradeStart(const char* ip, const char* user, const char* password,
-                        const char* itmPath, TELAV_Event event, int port, int reserved) override;
+    int ItmUpgradeStart(const char* ip, const char* user, const char* password, const char* itmPath,
+                        TELAV_Event event, int port, int reserved) override;
     int ItmUpgradeResult(int handle) override;
 
 private:

@@ -1,10 +1,10 @@
 // The Dead Point command: its dialog's exchange rules, the detection off the
 // window's thread, and what is shown when it returns.
+#include <gtest/gtest.h>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "BadPointDetections.h"
 #include "BadPointsDialog.h"
@@ -17,10 +17,16 @@
 namespace vistrek::testing {
 namespace {
 
-QLineEdit* Edit(QDialog& dialog, int id) { return res::Control<QLineEdit>(dialog, id); }
+QLineEdit* Edit(QDialog& dialog, int id)
+{
+    return res::Control<QLineEdit>(dialog, id);
+}
 
 const QString kPositive = QStringLiteral("\u201C请填入一个正整数。\u201D");
-QString Range(int high) { return QStringLiteral("\u201C请填入一个在0和%1之间的整数。\u201D").arg(high); }
+QString Range(int high)
+{
+    return QStringLiteral("\u201C请填入一个在0和%1之间的整数。\u201D").arg(high);
+}
 
 TEST(BadPointsDialog, ExchangeRules)
 {
@@ -31,7 +37,7 @@ TEST(BadPointsDialog, ExchangeRules)
         bool accepted;
         int refusedEdit;
     } cases[] = {
-        {"0", "0", {}, false, 0},        // as it opens
+        {"0", "0", {}, false, 0},  // as it opens
         {"5", "5", {}, false, 0},
         {"5", "6", {}, true, 0},
         {" 5\t", "\t6 ", {}, true, 0},
@@ -51,9 +57,11 @@ TEST(BadPointsDialog, ExchangeRules)
         Edit(dialog, kBadPointsMaxEdit)->setText(QString::fromUtf8(c.max));
         res::Control<QPushButton>(dialog, kOkButton)->click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
-        EXPECT_EQ(prompts.MessageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(prompts.MessageTexts(),
+                  c.message.isEmpty() ? QStringList() : QStringList{c.message});
         if (c.refusedEdit) {
-            EXPECT_EQ(Edit(dialog, c.refusedEdit)->selectedText(), Edit(dialog, c.refusedEdit)->text());
+            EXPECT_EQ(Edit(dialog, c.refusedEdit)->selectedText(),
+                      Edit(dialog, c.refusedEdit)->text());
             EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Warning);
         }
     }
@@ -89,9 +97,16 @@ protected:
             res::Control<QPushButton>(dialog, kOkButton)->click();
             return dialog.result();
         });
-        CommandContext context{nullptr, table, selection, discovery, netClient, prompts,
+        CommandContext context{nullptr,
+                               table,
+                               selection,
+                               discovery,
+                               netClient,
+                               prompts,
                                [](const QString&) { ADD_FAILURE() << "StatusText is kept"; },
-                               [] {}, [](const QString&) {}, nullptr};
+                               [] {},
+                               [](const QString&) {},
+                               nullptr};
         DetectDeadPoints(context, *detections);
     }
 };
@@ -166,8 +181,16 @@ TEST_F(DeadPoint, NothingIsShownOnceTheProgramExitsOrTheWindowIsGone)
 
 TEST_F(DeadPoint, CancelOrNoCheckedRowSendsNothing)
 {
-    CommandContext context{nullptr, table, selection, discovery, netClient, prompts,
-                           [](const QString&) {}, [] {}, [](const QString&) {}, nullptr};
+    CommandContext context{nullptr,
+                           table,
+                           selection,
+                           discovery,
+                           netClient,
+                           prompts,
+                           [](const QString&) {},
+                           [] {},
+                           [](const QString&) {},
+                           nullptr};
     DetectDeadPoints(context, *detections);
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"Please select device to detect!"});
     table.SetChecked(0, true);

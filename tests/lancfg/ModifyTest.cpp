@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QLabel>
-#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "DialogBuilder.h"
 #include "MainWindowFixture.h"
@@ -13,7 +13,10 @@ namespace {
 
 using Modify = MainWindowFixture;
 
-QLineEdit* EditOf(QDialog& dialog, int id) { return res::Control<QLineEdit>(dialog, id); }
+QLineEdit* EditOf(QDialog& dialog, int id)
+{
+    return res::Control<QLineEdit>(dialog, id);
+}
 
 // A dialog script that types into edits and presses OK; the result is what the
 // dialog ended with (a refused OK leaves it open, i.e. not accepted).
@@ -27,7 +30,6 @@ ScriptedPrompts::DialogScript TypeAndPressOk(std::vector<std::pair<int, QString>
     };
 }
 
-
 TEST_F(Modify, OpensWithTheRowsValuesAndEnglishTexts)
 {
     OpenWith(Devices(1));
@@ -35,20 +37,25 @@ TEST_F(Modify, OpensWithTheRowsValuesAndEnglishTexts)
     QStringList shown;
     prompts.dialogScripts.push_back([&](QDialog& dialog) {
         shown << dialog.windowTitle();
-        for (int id : {kNetServerNameLabel, kNetIpLabel, kNetMaskLabel, kNetGatewayLabel, kNetMulticastLabel, kNetWebPortLabel, kNetDataPortLabel, kNetMulticastPortLabel})
+        for (int id :
+             {kNetServerNameLabel, kNetIpLabel, kNetMaskLabel, kNetGatewayLabel, kNetMulticastLabel,
+              kNetWebPortLabel, kNetDataPortLabel, kNetMulticastPortLabel})
             shown << res::Control<QLabel>(dialog, id)->text();
         for (int id : {1, 2})
             shown << res::Control<QPushButton>(dialog, id)->text();
-        for (int id : {kNetServerNameEdit, kNetIpEdit, kNetMaskEdit, kNetGatewayEdit, kNetMulticastEdit, kNetDnsEdit, kNetWebPortEdit, kNetDataPortEdit, kNetMulticastPortEdit})
+        for (int id :
+             {kNetServerNameEdit, kNetIpEdit, kNetMaskEdit, kNetGatewayEdit, kNetMulticastEdit,
+              kNetDnsEdit, kNetWebPortEdit, kNetDataPortEdit, kNetMulticastPortEdit})
             shown << EditOf(dialog, id)->text();
         return int(QDialog::Rejected);
     });
     window->Dispatch(kModifyCommand);
-    EXPECT_EQ(shown, (QStringList{"Modify net param", "Servername:", "IP:", "Netmask:", "Gateway:",
-                                  "Multi IP:", "WEB port:", "Local port:", "Multi port:", "OK",
-                                  "CANCLE", "dev0", "192.168.1.10", "255.255.255.0",
-                                  "192.168.1.1", "234.5.6.7", "192.168.1.1", "80", "5000",
-                                  "6000"}));
+    EXPECT_EQ(shown,
+              (QStringList{
+                  "Modify net param", "Servername:", "IP:",          "Netmask:",      "Gateway:",
+                  "Multi IP:",        "WEB port:",   "Local port:",  "Multi port:",   "OK",
+                  "CANCLE",           "dev0",        "192.168.1.10", "255.255.255.0", "192.168.1.1",
+                  "234.5.6.7",        "192.168.1.1", "80",           "5000",          "6000"}));
     EXPECT_TRUE(calls.empty()) << "cancel sends nothing";
 }
 
@@ -196,7 +203,9 @@ TEST_F(Modify, TabsThroughTheDialogInResourceOrderStartingOnOk)
         return int(QDialog::Rejected);
     });
     window->Dispatch(kModifyCommand);
-    EXPECT_EQ(chain, (std::vector<int>{1, 2, kNetServerNameEdit, kNetIpEdit, kNetMaskEdit, kNetGatewayEdit, kNetMulticastEdit, kNetWebPortEdit, kNetDataPortEdit, kNetMulticastPortEdit, kNetDnsEdit, 1}));
+    EXPECT_EQ(chain, (std::vector<int>{1, 2, kNetServerNameEdit, kNetIpEdit, kNetMaskEdit,
+                                       kNetGatewayEdit, kNetMulticastEdit, kNetWebPortEdit,
+                                       kNetDataPortEdit, kNetMulticastPortEdit, kNetDnsEdit, 1}));
     EXPECT_EQ(clickedInto, kNetIpEdit);
 }
 

@@ -95,12 +95,12 @@ TEST_F(RestartReset, DeepResetWritesTheFactoryIdentityRightAfterEachRestore)
     prompts.dialogScripts.push_back(ChooseMode(kResetDeepRadio));
     window->Dispatch(kBatchResetCommand);
     const std::string rest = "255.255.255.0,192.168.1.1,234.5.6.7,192.168.1.1,80,5000,6000,0)";
-    EXPECT_EQ(calls,
-              (CallLog{"TELAV_ClientRestoreDefault(dev0,192.168.1.10,246135,246135,5000)",
-                       "VISTREK_ModifyNetParam(00-11-22-33-44-00,video server,192.168.1.19," + rest,
-                       "TELAV_ClientRestoreDefault(dev1,192.168.1.11,246135,246135,5000)",
-                       "VISTREK_ModifyNetParam(00-11-22-33-44-01,video server,192.168.1.19," +
-                           rest}));
+    EXPECT_EQ(
+        calls,
+        (CallLog{"TELAV_ClientRestoreDefault(dev0,192.168.1.10,246135,246135,5000)",
+                 "VISTREK_ModifyNetParam(00-11-22-33-44-00,video server,192.168.1.19," + rest,
+                 "TELAV_ClientRestoreDefault(dev1,192.168.1.11,246135,246135,5000)",
+                 "VISTREK_ModifyNetParam(00-11-22-33-44-01,video server,192.168.1.19," + rest}));
     // The rows keep showing what the search found.
     EXPECT_STREQ(window->Table().Record(0)->serverName, "dev0");
 }

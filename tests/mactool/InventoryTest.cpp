@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 #include "Inventory.h"
 #include "QtPrinters.h"
@@ -35,7 +35,8 @@ TEST(Inventory, OneLinePerDeviceWhateverTheDialectsAndNamesQuotedForCsv)
               "192.168.1.10,00-56-54-00-00-01,\"gate, \"\"north\"\"\",SERVER\n"
               "10.77.0.5,00-56-54-00-00-02,wall,DECODER\n");
 
-    const QJsonArray json = QJsonDocument::fromJson(InventoryJson(inventory.devices).toUtf8()).array();
+    const QJsonArray json =
+        QJsonDocument::fromJson(InventoryJson(inventory.devices).toUtf8()).array();
     ASSERT_EQ(json.size(), 2);
     EXPECT_EQ(json[0].toObject()["name"].toString(), "gate, \"north\"");
     EXPECT_EQ(json[1].toObject()["type"].toString(), "DECODER");

@@ -1,12 +1,12 @@
 // The BatchUpgrade command and its file dialog, with recording libraries,
 // scripted prompts and a manual sleeper.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "CommandContext.h"
 #include "ControlIds.h"
@@ -90,10 +90,16 @@ protected:
 
     void Run()
     {
-        CommandContext context{nullptr, table, selection, discovery, netClient, prompts,
+        CommandContext context{nullptr,
+                               table,
+                               selection,
+                               discovery,
+                               netClient,
+                               prompts,
                                [this](const QString& text) { statuses << text; },
                                [this] { focused = true; },
-                               [](const QString&) {}, nullptr};
+                               [](const QString&) {},
+                               nullptr};
         BatchUpgrade(context, batch);
     }
 
@@ -139,7 +145,8 @@ TEST_F(BatchUpgradeCommand, RomBatchStartsAServerEvery100msAndLogsDecodersWhileW
     EXPECT_EQ(lines.mid(0, 2), (QStringList{"10.0.0.1 is decoder,cannot upgrade!",
                                             "10.0.0.3 is decoder,cannot upgrade!"}))
         << "decoder lines come from the walk, before any worker's";
-    EXPECT_EQ(calls.Count("RomStart(dev2,10.0.0.2,246135,246135,8002," + rom.toStdString() + ")"), 1);
+    EXPECT_EQ(calls.Count("RomStart(dev2,10.0.0.2,246135,246135,8002," + rom.toStdString() + ")"),
+              1);
     EXPECT_EQ(calls.Count("RomStart(dev4,"), 1);
     EXPECT_EQ(calls.Count("RomStart(dev5,"), 0) << "unchecked";
     EXPECT_EQ(calls.Count("ItmStart("), 0);
@@ -168,7 +175,8 @@ TEST_F(BatchUpgradeCommand, TheLastSuccessfulBrowseDecidesTheKind)
         ASSERT_TRUE(WaitFor([&] { return calls.Count(c.started) == before + 1; }));
         bool withPath = false;
         for (const std::string& call : calls.Entries())
-            withPath |= call.rfind(c.started, 0) == 0 && call.find(c.path.toStdString()) != std::string::npos;
+            withPath |= call.rfind(c.started, 0) == 0 &&
+                        call.find(c.path.toStdString()) != std::string::npos;
         EXPECT_TRUE(withPath);
         netClient.FinishItm("10.0.0.1");
         ASSERT_TRUE(WorkersDone());
@@ -187,18 +195,28 @@ TEST_F(BatchUpgradeCommand, EveryCancelAndEveryUnopenableFileStartsNothing)
         std::vector<ScriptedPrompts::DialogScript> dialogs;
         QStringList messages;
     } cases[] = {
-        {"confirmation cancelled", {Prompts::kCancel}, {}, {"Are you sure to upgrade this device?"}},
-        {"file dialog cancelled", {}, {Cancel}, {"Are you sure to upgrade this device?"}},
-        {"login cancelled", {}, {ChooseFiles(prompts, {{kUpgradeRomBrowse, rom}}), Cancel},
+        {"confirmation cancelled",
+         {Prompts::kCancel},
+         {},
          {"Are you sure to upgrade this device?"}},
-        {"missing file", {}, {ChooseFiles(prompts, {{kUpgradeRomBrowse, rom + ".gone"}}), AcceptLogin},
+        {"file dialog cancelled", {}, {Cancel}, {"Are you sure to upgrade this device?"}},
+        {"login cancelled",
+         {},
+         {ChooseFiles(prompts, {{kUpgradeRomBrowse, rom}}), Cancel},
+         {"Are you sure to upgrade this device?"}},
+        {"missing file",
+         {},
+         {ChooseFiles(prompts, {{kUpgradeRomBrowse, rom + ".gone"}}), AcceptLogin},
          {"Are you sure to upgrade this device?", "Open file failed!"}},
-        {"emptied path", {},
+        {"emptied path",
+         {},
          {ChooseFiles(prompts, {{kUpgradeRomBrowse, rom}},
                       [](QDialog& d) { res::Control<QLineEdit>(d, kUpgradeRomEdit)->clear(); }),
           AcceptLogin},
          {"Are you sure to upgrade this device?", "Open file failed!"}},
-        {"a folder", {}, {ChooseFiles(prompts, {{kUpgradeRomBrowse, folderPath}}), AcceptLogin},
+        {"a folder",
+         {},
+         {ChooseFiles(prompts, {{kUpgradeRomBrowse, folderPath}}), AcceptLogin},
          {"Are you sure to upgrade this device?", "Open file failed!"}},
     };
     for (const auto& c : cases) {

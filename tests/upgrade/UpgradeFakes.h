@@ -3,6 +3,7 @@
 // detections come from scripts.
 #pragma once
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "DeviceAnswer.h"
@@ -99,21 +99,38 @@ public:
     int ClientInit(unsigned, void*, int, int, int) override { return 1; }
     int ClientExit() override { return 1; }
     int GetVersion(const char*, const char*, const char*, const char*, VersionRecord*,
-                   uint16_t) override { return 1; }
+                   uint16_t) override
+    {
+        return 1;
+    }
     int GetWebVersion(const char*, const char*, const char*, const char*, WebVersionRecord*,
-                      uint16_t) override { return 1; }
+                      uint16_t) override
+    {
+        return 1;
+    }
     int SyncTime(const char*, const char*, const char*, const char*, const ClockReading*,
-                 uint16_t) override { return 1; }
+                 uint16_t) override
+    {
+        return 1;
+    }
     int RestoreDefault(const char*, const char*, const char*, const char*, uint16_t) override
     {
         return 1;
     }
-    int GetChannelCount(const char*, const char*, uint32_t*, int32_t*, int32_t*,
-                        uint16_t) override { return 1; }
+    int GetChannelCount(const char*, const char*, uint32_t*, int32_t*, int32_t*, uint16_t) override
+    {
+        return 1;
+    }
     int GetConnectIpEx(const char*, const char*, const char*, const char*, ConnectIpTableEx*,
-                       uint16_t) override { return 1; }
+                       uint16_t) override
+    {
+        return 1;
+    }
     int GetConnectIp(const char*, const char*, const char*, const char*, ConnectIpTable*,
-                     uint16_t) override { return 1; }
+                     uint16_t) override
+    {
+        return 1;
+    }
 
     int RomUpgradeStart(const char* name, const char* ip, const char* user, const char* password,
                         int port, const char* romPath) override
@@ -144,11 +161,11 @@ public:
             states.pop_front();
         return state;
     }
-    int ItmUpgradeStart(const char* ip, const char* user, const char* password,
-                        const char* itmPath, TELAV_Event event, int port, int reserved) override
+    int ItmUpgradeStart(const char* ip, const char* user, const char* password, const char* itmPath,
+                        TELAV_Event event, int port, int reserved) override
     {
-        log_.Add("ItmStart(" + std::string(ip) + "," + user + "," + password + "," + itmPath +
-                 "," + std::to_string(port) + "," + std::to_string(reserved) + ")");
+        log_.Add("ItmStart(" + std::string(ip) + "," + user + "," + password + "," + itmPath + "," +
+                 std::to_string(port) + "," + std::to_string(reserved) + ")");
         std::lock_guard lock(mutex_);
         const int handle = int(events_.size()) + 100;
         events_.push_back({ip, event});
@@ -211,8 +228,7 @@ inline QStringList LogLines(const std::string& path)
 }
 
 // A row for the table: a server (type 1) or a decoder, at 10.0.0.<n>.
-inline void AddRow(DeviceTableModel& table, int n, int deviceType = 1,
-                   const QByteArray& name = {})
+inline void AddRow(DeviceTableModel& table, int n, int deviceType = 1, const QByteArray& name = {})
 {
     DeviceAnswer answer;
     answer.deviceType = deviceType;

@@ -1,10 +1,10 @@
 // The workers, the log and the progress step, without a window: recording
 // libraries and a manual sleeper, so no test waits for real time.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QSet>
 #include <numeric>
@@ -134,9 +134,9 @@ TEST_F(Workers, ItmUpgradesRunSideBySideAndLogInTheOrderTheyEnd)
         ASSERT_TRUE(WaitFor([&] { return int(LogLines(logPath).size()) == before + 1; }));
     }
     EXPECT_EQ(workers.Running(), 0);
-    EXPECT_EQ(LogLines(logPath), (QStringList{"10.0.0.3 Upgrade ITM successful",
-                                              "10.0.0.1 Upgrade ITM successful",
-                                              "10.0.0.2 Upgrade ITM fail:-3"}));
+    EXPECT_EQ(LogLines(logPath),
+              (QStringList{"10.0.0.3 Upgrade ITM successful", "10.0.0.1 Upgrade ITM successful",
+                           "10.0.0.2 Upgrade ITM fail:-3"}));
     EXPECT_EQ(calls.Count("Restart("), 0) << "an ITM upgrade never restarts the device";
 }
 
@@ -165,16 +165,18 @@ TEST_F(Workers, StopEndsWaitingWorkersWithoutStartingThem)
     workers.reset();
     EXPECT_EQ(calls.Count("RomStart("), 1);
     EXPECT_EQ(int(calls.Entries().size()), callsAtStop) << "no library call after the stop";
-    EXPECT_EQ(LogLines(logPath), (QStringList{"10.0.0.1 Status:Send data failed!",
-                                              "10.0.0.2 Status:No upgrade!"}));
+    EXPECT_EQ(LogLines(logPath),
+              (QStringList{"10.0.0.1 Status:Send data failed!", "10.0.0.2 Status:No upgrade!"}));
 }
 
 TEST_F(Workers, TextsTooLongForTheirFieldsAreCutAtACharacterBoundary)
 {
     DeviceRecord record{};
-    CopyText(record.serverName, "kamera-\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC");  // 19 bytes to the 6th ü
+    CopyText(record.serverName,
+             "kamera-\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC");  // 19 bytes to the 6th ü
     CopyText(record.ip, "10.0.0.1");
-    const UpgradeJob job = MakeUpgradeJob(record, "/f", QByteArray(30, 'u'), "\xE4\xB8\xAD" + QByteArray(17, 'p'));
+    const UpgradeJob job =
+        MakeUpgradeJob(record, "/f", QByteArray(30, 'u'), "\xE4\xB8\xAD" + QByteArray(17, 'p'));
     EXPECT_STREQ(job.serverName, "kamera-\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC");
     EXPECT_EQ(std::string(job.userName), std::string(19, 'u'));
     EXPECT_EQ(std::strlen(job.password), 19u);
@@ -191,7 +193,8 @@ TEST_F(Workers, ConcurrentWritersGiveWholeLines)
     for (int i = 0; i < kWriters; ++i)
         writers.emplace_back([&, i] {
             // Long enough that a torn write would show.
-            AppendLog(logPath, "10.0.0." + std::to_string(i) + " " + std::string(200, 'a' + i % 26) + "\n");
+            AppendLog(logPath,
+                      "10.0.0." + std::to_string(i) + " " + std::string(200, 'a' + i % 26) + "\n");
         });
     for (std::thread& writer : writers)
         writer.join();
@@ -284,14 +287,15 @@ TEST_F(Progress, ABatchDoneBeforeTheFirstTickCompletesAtThatTick)
 TEST_F(Progress, LostLogLinesAreToldAtCompletion)
 {
     UpgradeBatch lost{discovery, netClient, folder.filePath("gone/update.log").toStdString(),
-                      clock, prompts, nullptr};
+                      clock,     prompts,   nullptr};
     lost.WatchProgress();
     ASSERT_TRUE(lost.Workers().Start(Job(1), Kind::kRom));
     lost.WorkerStarted();
     ASSERT_TRUE(WaitFor([&] { return lost.Workers().Running() == 0; }));
     lost.ProgressStep();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(prompts.messages[0].text.startsWith("1 upgrade result line(s) could not be written"));
+    EXPECT_TRUE(
+        prompts.messages[0].text.startsWith("1 upgrade result line(s) could not be written"));
 }
 
 }  // namespace
