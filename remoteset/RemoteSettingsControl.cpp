@@ -22,6 +22,7 @@ public:
     {
         setObjectName(QStringLiteral("remoteSettingsWindow"));
         setWindowTitle(title);
+        setMinimumWidth(420);  // room for the title naming the device
         auto* form = new QFormLayout;
         osd_ = Add<QLineEdit>(form, "OSD text:", "osdEdit");
         osd_->setMaxLength(int(sizeof RemoteSettings{}.osdText) - 1);
