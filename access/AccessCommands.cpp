@@ -56,6 +56,22 @@ bool IsServer(const DeviceRecord& record)
     return record.deviceType == 1;
 }
 
+// Check users and Remote set: the row is picked, the credentials asked for
+// (anything but OK ends the command), then decoders are refused. Null when the
+// command ends here.
+const DeviceRecord* LogInToOneServer(CommandContext& context, int command, LoginDialog& login,
+                                     const char* decoderStatus)
+{
+    const DeviceRecord* record = PickOneDevice(context, command);
+    if (!record || context.prompts.RunDialog(login) != QDialog::Accepted)
+        return nullptr;
+    if (!IsServer(*record)) {
+        context.setStatus(QString::fromLatin1(decoderStatus));
+        return nullptr;
+    }
+    return record;
+}
+
 // A text field the device filled, shown as it is.
 QString DeviceText(const char* field, std::size_t size)
 {
@@ -149,21 +165,11 @@ void StartMacTool(CommandContext& context)
 
 void CheckUsers(CommandContext& context)
 {
-    if (context.table.rowCount() == 0)
-        return;
-    const std::vector<int> rows = PickRowsForCommand(context, kCheckUsersCommand);
-    if (rows.empty())
-        return;
     LoginDialog login;
-    if (context.prompts.RunDialog(login) != QDialog::Accepted)
-        return;
-    const DeviceRecord* record = context.table.Record(rows.front());
+    const DeviceRecord* record = LogInToOneServer(
+        context, kCheckUsersCommand, login, "Status:This device is decoder,it cannot check users!");
     if (!record)
         return;
-    if (!IsServer(*record)) {
-        context.setStatus(QStringLiteral("Status:This device is decoder,it cannot check users!"));
-        return;
-    }
     context.setStatus(
         QStringLiteral("Status:Linking server %1").arg(QString::fromLatin1(record->ip)));
     const Credentials credentials = CredentialsOf(login);
@@ -181,19 +187,11 @@ void CheckUsers(CommandContext& context)
 
 void RemoteSet(CommandContext& context, RemoteParamHost& control)
 {
-    const std::vector<int> rows = PickRowsForCommand(context, kRemoteSetCommand);
-    if (rows.empty())
-        return;
     LoginDialog login;
-    if (context.prompts.RunDialog(login) != QDialog::Accepted)
-        return;
-    const DeviceRecord* record = context.table.Record(rows.front());
+    const DeviceRecord* record = LogInToOneServer(context, kRemoteSetCommand, login,
+                                                  "Status:This device is decoder,it cannot set!");
     if (!record)
         return;
-    if (!IsServer(*record)) {
-        context.setStatus(QStringLiteral("Status:This device is decoder,it cannot set!"));
-        return;
-    }
     QString why;
     if (!control.EnsureControl(&why)) {
         ShowPlainMessage(context, why);
