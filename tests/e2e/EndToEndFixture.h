@@ -14,6 +14,7 @@
 
 #include "DeviceLibraries.h"
 #include "MainDialog.h"
+#include "SandboxGuard.h"
 #include "ScriptedPrompts.h"
 #include "SimulatorProcess.h"
 
@@ -25,8 +26,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SimulatorProcess::sandboxAvailable())
-            GTEST_SKIP() << SimulatorProcess::kSkipReason;
+        VISTREK_NEED_SANDBOX();
         bound_ = BindDeviceLibraries(QCoreApplication::applicationDirPath().toStdString());
         ASSERT_TRUE(bound_.ok()) << bound_.error;
     }
