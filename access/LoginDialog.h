@@ -11,7 +11,8 @@ namespace vistrek {
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    // The edits take no more than fits the 20-byte fields the texts travel in.
+    // The texts travel in 20-byte fields: the edits take 19 characters, and
+    // callers cut what is longer in bytes at a character boundary.
     static constexpr int kMaxTextLength = 19;
 
     explicit LoginDialog(QWidget* parent = nullptr);

@@ -64,7 +64,8 @@ std::optional<int> RemoteParamHost::LinkServer(const char* serverName, const cha
     if (!control_)
         return std::nullopt;
     int result = 0;
-    // Automation passes the port as a signed 16-bit integer: 40000 arrives as -25536.
+    // The control's contract takes the port as qint16 (RemoteParamPlugin.h):
+    // 40000 arrives as -25536.
     const auto port = static_cast<qint16>(dataPort);
     const bool called = QMetaObject::invokeMethod(
         control_.data(), "LinkServer", Qt::DirectConnection, Q_RETURN_ARG(int, result),

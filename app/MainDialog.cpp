@@ -337,7 +337,9 @@ void MainDialog::OnSearch()
     ClearDeviceTable();
     search_.Run();
     SetStatus(QStringLiteral("Status:search done!"));
-    EnableUpgradeButtons(true);
+    // A search from the table's menu may run during a batch, whose end gives
+    // the buttons back.
+    EnableUpgradeButtons(!upgradeBatch_->UpgradeInProgress());
 }
 
 void MainDialog::OnSelectAll()
@@ -408,7 +410,6 @@ void MainDialog::OnBatchReset()
     BatchReset(context);
 }
 
-// Commands of the later subsystems come with their own modules.
 void MainDialog::OnDeadPoint()
 {
     CommandContext context = Context();

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QMetaObject>
+#include <system_error>
 #include <thread>
 
 namespace vistrek {
@@ -10,11 +11,16 @@ int RunBlockingCall(const std::function<int()>& call)
 {
     QEventLoop loop;
     int result = 0;
-    std::thread worker([&] {
-        result = call();
-        // Queued behind everything the call posted, so that is handled first.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            result = call();
+            // Queued behind everything the call posted, so that is handled first.
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        return 0;  // no thread to call on: reported like a failed call
+    }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     return result;

@@ -15,6 +15,17 @@
 namespace vistrek {
 namespace {
 
+// The longest prefix that fits in maxBytes without splitting a character.
+QByteArray CutUtf8(const QByteArray& text, int maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    int end = maxBytes;
+    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
 // The window the user works in, one per LinkServer call.
 class SettingsWindow : public QDialog {
 public:
@@ -54,6 +65,7 @@ public:
 
     void Show(const RemoteSettings& settings)
     {
+        shown_ = settings;
         osd_->setText(QString::fromUtf8(settings.osdText,
                                         int(strnlen(settings.osdText, sizeof settings.osdText))));
         resolution_->setCurrentIndex(settings.resolution);
@@ -65,10 +77,13 @@ public:
         hue_->setValue(settings.hue);
     }
 
+    // What the device holds, with the user's changes over it: a value the
+    // window cannot show stays as the device had it.
     RemoteSettings Read() const
     {
-        RemoteSettings settings{};
-        const QByteArray osd = osd_->text().toUtf8().left(int(sizeof settings.osdText) - 1);
+        RemoteSettings settings = shown_;
+        std::memset(settings.osdText, 0, sizeof settings.osdText);
+        const QByteArray osd = CutUtf8(osd_->text().toUtf8(), int(sizeof settings.osdText) - 1);
         std::memcpy(settings.osdText, osd.constData(), std::size_t(osd.size()));
         settings.bitrateKbps = uint32_t(bitrate_->value());
         settings.frameRate = uint8_t(frameRate_->value());
@@ -76,7 +91,8 @@ public:
         settings.contrast = uint8_t(contrast_->value());
         settings.saturation = uint8_t(saturation_->value());
         settings.hue = uint8_t(hue_->value());
-        settings.resolution = uint8_t(std::max(0, resolution_->currentIndex()));
+        if (resolution_->currentIndex() >= 0)
+            settings.resolution = uint8_t(resolution_->currentIndex());
         return settings;
     }
 
@@ -104,6 +120,7 @@ private:
     QComboBox* resolution_;
     QSpinBox *bitrate_, *frameRate_, *brightness_, *contrast_, *saturation_, *hue_;
     QLabel* status_;
+    RemoteSettings shown_{};
 };
 
 }  // namespace

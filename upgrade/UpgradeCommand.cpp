@@ -87,8 +87,11 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
             batch.Workers().AppendLine(line);
             continue;
         }
-        if (!batch.Workers().Start(MakeUpgradeJob(*record, path, user, password), kind))
+        if (!batch.Workers().Start(MakeUpgradeJob(*record, path, user, password), kind)) {
+            // No thread for this device: its line says so instead of a result.
+            batch.Workers().AppendLine(std::string(record->ip) + " Status:Start upgrade failed!\n");
             continue;
+        }
         batch.WorkerSleeper().SleepFor(kStartGap);
         batch.WorkerStarted();
     }

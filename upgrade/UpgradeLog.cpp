@@ -46,18 +46,10 @@ Outcome TryAppend(const std::string& path, const std::string& text)
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return Outcome::kRetry;
-    // Our own writers hold the lock only for one short write, so waiting on
-    // it is taking turns; a non-blocking try keeps a foreign holder from
-    // stalling us for ever.
-    int locked = -1;
-    for (int spin = 0; spin < 1000 && locked != 0; ++spin) {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        if (locked != 0 && errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        if (locked != 0)
-            ::usleep(200);
-    }
-    if (locked != 0) {
+    // Our own writers take turns before they get here; another process that
+    // holds the lock is waited for by the caller's paced retries, never by
+    // blocking on it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return Outcome::kRetry;
     }

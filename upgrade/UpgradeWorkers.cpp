@@ -245,6 +245,9 @@ int UpgradeWorkers::TakeLostLines()
 
 void UpgradeWorkers::RefuseLibraryCalls()
 {
+    // Under the gate: a worker that has just passed its check finishes that
+    // call before this returns, and none starts another.
+    std::unique_lock closed(shared_->gate);
     shared_->stopping = true;
 }
 

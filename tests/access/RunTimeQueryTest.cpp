@@ -43,12 +43,14 @@ TEST(RunTimeRequest, IsTheFixedEightyEightBytes)
 // given pieces; it stays silent until the client leaves when told to.
 class ScriptedResponder {
 public:
-    ScriptedResponder(std::vector<Bytes> pieces, bool silent)
+    ScriptedResponder(std::vector<Bytes> pieces, bool silent, const char* ip = "127.0.0.1",
+                      uint16_t port = 0)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        inet_pton(AF_INET, ip, &address.sin_addr);
         EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         EXPECT_EQ(::listen(listener_, 1), 0);
         socklen_t size = sizeof address;
@@ -155,7 +157,7 @@ TEST(QueryRunTimes, RepliesAsTheDeviceSendsThem)
     }
 }
 
-TEST(QueryRunTimes, RefusedAndMalformedAddressesFailAndTheRestAreAnswered)
+TEST(QueryRunTimes, RefusedAndMalformedAddressesAreNotAsked)
 {
     const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -170,6 +172,21 @@ TEST(QueryRunTimes, RefusedAndMalformedAddressesFailAndTheRestAreAnswered)
     options.port = ntohs(address.sin_port);
     EXPECT_EQ(QueryRunTimes({"127.0.0.1", "not an address", ""}, options),
               (std::vector<std::optional<int32_t>>{std::nullopt, std::nullopt, std::nullopt}));
+}
+
+TEST(QueryRunTimes, DevicesBeyondTheFanOutWaitForAFreePlace)
+{
+    // One place only: the silent first device holds it until its time-out,
+    // then the second is asked and answers.
+    RunTimeOptions options;
+    options.maxInFlight = 1;
+    options.replyTimeout = std::chrono::milliseconds(300);
+    ScriptedResponder silent({}, true, "127.0.0.1");
+    options.port = silent.Port();
+    ScriptedResponder answering({Join(Reply(0, 4), Le32(59))}, false, "127.0.0.2", options.port);
+    ScriptedResponder later({Join(Reply(0, 4), Le32(61))}, false, "127.0.0.3", options.port);
+    EXPECT_EQ(QueryRunTimes({"127.0.0.1", "127.0.0.2", "127.0.0.3"}, options),
+              (std::vector<std::optional<int32_t>>{std::nullopt, 59, 61}));
 }
 
 }  // namespace

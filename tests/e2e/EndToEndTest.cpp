@@ -73,7 +73,7 @@ TEST_F(EndToEnd, ModifiedDeviceAnswersAtItsNewAddressWithItsNewName)
     Highlight(0);
     prompts_.dialogScripts.push_back([](QDialog& dialog) {
         res::Control<QLineEdit>(dialog, kNetServerNameEdit)->setText("moved camera");
-        res::Control<QLineEdit>(dialog, 1004)->setText("192.168.1.77");
+        res::Control<QLineEdit>(dialog, kNetIpEdit)->setText("192.168.1.77");
         res::Control<QPushButton>(dialog, kOkButton)->click();
         return dialog.result();
     });

@@ -175,7 +175,17 @@ TEST_F(UpgradeEndToEnd, ItmBatchRunsSideBySideAndAStalledUpgradeEndsWithItsLine)
         "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b\n"
         "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c upgrade=stall\n",
         3);
-    Upgrade(kUpgradeItmBrowse, Firmware("itm", "V2.0.0"));
+    StartBatch(kUpgradeItmBrowse, Firmware("itm", "V2.0.0"));
+    // A search from the table's menu while the stalled upgrade still runs
+    // leaves BatchUpgrade, OUT and Search to the batch's end.
+    window_->Dispatch(kSearchCommand);
+    if (Log().size() < 3) {
+        for (int id : {kBatchUpgradeCommand, kExitCommand, kSearchCommand})
+            EXPECT_FALSE(res::FindControl(*window_, id)->isEnabled()) << id;
+    }
+    EXPECT_TRUE(Await([this] { return window_->StatusText() == kAllDone; }, 80s))
+        << window_->StatusText().toStdString();
+    EXPECT_TRUE(res::FindControl(*window_, kExitCommand)->isEnabled());
     const QStringList lines = Log();
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "192.168.1.11 Upgrade ITM successful");
