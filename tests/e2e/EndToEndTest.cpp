@@ -15,6 +15,7 @@
 #include "DialogBuilder.h"
 #include "EndToEndFixture.h"
 #include "MainDialog.h"
+#include "PollUntil.h"
 #include "RunTimeQuery.h"
 #include "ScriptedPrompts.h"
 #include "SimulatorProcess.h"
@@ -92,11 +93,9 @@ TEST_F(EndToEnd, RestartResetsTheRunTime)
     EXPECT_EQ(window_->StatusText(), "Status:restart successful!");
 
     int seconds = -1;
-    for (int attempt = 0; attempt < 30 && seconds < 0; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        seconds = RunTimeOf("192.168.1.10");
-    }
-    EXPECT_GE(seconds, 0) << "the device came back";
+    EXPECT_TRUE(vistrek::test::PollUntil([&] { return (seconds = RunTimeOf("192.168.1.10")) >= 0; },
+                                         std::chrono::seconds(10)))
+        << "the device came back";
     EXPECT_LT(seconds, 60);
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <mutex>
 
+#include "PollUntil.h"
 #include "netclient.h"
 #include "simulator_lan.h"
 #include "vistrek.h"
@@ -207,14 +208,13 @@ TEST_F(DiscoveryOnLan, RestartSilencesTheDeviceForItsRestartTime) {
     uint32_t channels = 0;
     EXPECT_EQ(TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr, 8000),
               0);
-    const auto giveUp = steady_clock::now() + 15s;
-    bool back = false;
-    while (!back && steady_clock::now() < giveUp) {
-        back = TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr,
-                                           8000) != 0;
-        if (!back) std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(back) << "the device came back after its restart";
+    EXPECT_TRUE(vistrek::test::PollUntil(
+        [&] {
+            return TELAV_ClientGetChannelCount("A", "192.168.1.10", &channels, nullptr, nullptr,
+                                               8000) != 0;
+        },
+        15s))
+        << "the device came back after its restart";
 }
 
 TEST_F(DiscoveryOnLan, DetectBadPointsOutcomes) {

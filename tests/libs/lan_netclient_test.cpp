@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "PollUntil.h"
 #include "netclient.h"
 #include "netclient_test_support.h"
 #include "simulator_lan.h"
@@ -79,13 +80,9 @@ TEST_F(NetClientOnLan, RomUpgradeTakesEffectAfterRestart) {
     ASSERT_NE(VISTREK_Restart(mac, 0), 0);
     // Polled until the device is back from its restart (1 s).
     WebVersionRecord web{};
-    const auto giveUp = steady_clock::now() + 15s;
-    bool back = false;
-    while (!back && steady_clock::now() < giveUp) {
-        back = TELAV_ClientGetWebVersion("", "192.168.1.11", kUser, kUser, &web, 8000) != 0;
-        if (!back) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(back);
+    ASSERT_TRUE(vistrek::test::PollUntil(
+        [&] { return TELAV_ClientGetWebVersion("", "192.168.1.11", kUser, kUser, &web, 8000) != 0; },
+        15s));
     EXPECT_STREQ(web.webVersion, "WEB 7.7.7");
 }
 

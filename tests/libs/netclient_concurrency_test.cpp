@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "PollUntil.h"
 #include "netclient.h"
 #include "netclient_test_support.h"
 #include "scripted_tcp_device.h"
@@ -83,7 +84,7 @@ TEST_F(NetClientConcurrency, CommandsAndUpgradesFromManyThreads) {
         EXPECT_EQ(TELAV_ClientItmUpgradeResult(handles[static_cast<std::size_t>(i)]), 0) << i;
         ::close(events[static_cast<std::size_t>(i)]);
     }
-    EXPECT_EQ(waitForRomEnd(15s, 5ms), TELAV_ROM_DONE);
+    EXPECT_EQ(waitForRomEnd(15s), TELAV_ROM_DONE);
     for (const auto& target : targets) EXPECT_EQ(target->upgradesCompleted(), 1);
 }
 
@@ -109,9 +110,7 @@ TEST_F(NetClientConcurrency, ExitEndsEveryUpgradeInFlightBeforeItReturns) {
         const auto seen = device.commandsSeen();
         return std::count(seen.begin(), seen.end(), wire::Command::UpgradeBegin);
     };
-    const auto giveUp = steady_clock::now() + 10s;
-    while (begun() < 5 && steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(begun(), 5);
+    ASSERT_TRUE(vistrek::test::PollUntil([&] { return begun() == 5; }, 10s)) << begun();
 
     EXPECT_NE(TELAV_ClientExit(), 0);
     for (int event : events) {

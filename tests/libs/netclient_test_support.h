@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "PollUntil.h"
 #include "netclient.h"
 #include "vistrek/wire/firmware.h"
 
@@ -30,14 +31,10 @@ protected:
 };
 
 // Polls the ROM state until it leaves "running" or the limit passes.
-inline int waitForRomEnd(std::chrono::milliseconds limit,
-                         std::chrono::milliseconds poll = std::chrono::milliseconds(20)) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    int state = TELAV_ClientRomUpgradeState();
-    while (state == TELAV_ROM_RUNNING && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(poll);
-        state = TELAV_ClientRomUpgradeState();
-    }
+inline int waitForRomEnd(std::chrono::milliseconds limit) {
+    int state = TELAV_ROM_RUNNING;
+    vistrek::test::PollUntil(
+        [&] { return (state = TELAV_ClientRomUpgradeState()) != TELAV_ROM_RUNNING; }, limit);
     return state;
 }
 

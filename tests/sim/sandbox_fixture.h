@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "PollUntil.h"
 #include "SandboxGuard.h"
 #include "SimulatorProcess.h"
 #include "lan_probe.h"
@@ -48,13 +49,12 @@ protected:
     // restart), at most `limit`.
     static bool waitUntilAnswering(const std::string& ip, uint16_t port,
                                    std::chrono::milliseconds limit = 10s) {
-        const auto giveUp = std::chrono::steady_clock::now() + limit;
-        do {
-            TcpProbe probe;
-            if (probe.connect(ip, port) && probe.call(wire::Command::GetChannelCount)) return true;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < giveUp);
-        return false;
+        return vistrek::test::PollUntil(
+            [&] {
+                TcpProbe probe;
+                return probe.connect(ip, port) && probe.call(wire::Command::GetChannelCount);
+            },
+            limit);
     }
 
     std::unique_ptr<SimulatorProcess> sim_;

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "PollUntil.h"
+
 namespace vistrek::test {
 
 namespace {
@@ -130,13 +132,11 @@ void SimulatorProcess::start(const std::vector<std::string>& arguments,
 int SimulatorProcess::stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int status = 0;
+    if (PollUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
+                  std::chrono::seconds(1))) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -170,12 +170,7 @@ bool SimulatorProcess::waitForLog(const std::string& needle,
 
 bool SimulatorProcess::waitForLogCount(const std::string& needle, int count,
                                        std::chrono::milliseconds timeout) const {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (countLog(needle) >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return PollUntil([&] { return countLog(needle) >= count; }, timeout);
 }
 
 }  // namespace vistrek::test
