@@ -306,16 +306,17 @@ void MainDialog::FocusTable()
 
 CommandContext MainDialog::Context()
 {
-    return CommandContext{this,
-                          deviceTable_,
-                          *tableView_->selectionModel(),
-                          discovery_,
-                          netClient_,
-                          prompts_,
-                          [this](const QString& text) { SetStatus(text); },
-                          [this] { FocusTable(); },
-                          [this](const QString& text) { statusLabel_->setText(text); },
-                          &clock_};
+    return CommandContext{
+        .owner = this,
+        .table = deviceTable_,
+        .selection = *tableView_->selectionModel(),
+        .discovery = discovery_,
+        .netClient = netClient_,
+        .prompts = prompts_,
+        .setStatus = [this](const QString& text) { SetStatus(text); },
+        .focusTable = [this] { FocusTable(); },
+        .showOnStatusLine = [this](const QString& text) { statusLabel_->setText(text); },
+        .clock = &clock_};
 }
 
 void MainDialog::EnableUpgradeButtons(bool enable)

@@ -26,11 +26,11 @@ struct CommandContext {
     NetClientApi& netClient;
     Prompts& prompts;
     // Assigns the status text and shows it on the status line.
-    std::function<void(const QString&)> setStatus;
+    std::function<void(const QString&)> setStatus = [](const QString&) {};
     // Gives the keyboard focus to the device table.
-    std::function<void()> focusTable;
+    std::function<void()> focusTable = [] {};
     // Writes the status line's text without assigning the status text.
-    std::function<void(const QString&)> showOnStatusLine;
+    std::function<void(const QString&)> showOnStatusLine = [](const QString&) {};
     // The PC's local time, as the clock tick last read it.
     const ClockReading* clock = nullptr;
 };

@@ -95,10 +95,13 @@ protected:
 
     std::vector<int> Pick(PickingTable& t, int command)
     {
-        CommandContext context{
-            nullptr,   t.table, t.selection,           discovery,
-            netClient, prompts, [](const QString&) {}, [this] { ++tableFocused; },
-            {},        nullptr};
+        CommandContext context{.owner = nullptr,
+                               .table = t.table,
+                               .selection = t.selection,
+                               .discovery = discovery,
+                               .netClient = netClient,
+                               .prompts = prompts,
+                               .focusTable = [this] { ++tableFocused; }};
         return PickRowsForCommand(context, command);
     }
 };

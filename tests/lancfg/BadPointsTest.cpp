@@ -97,16 +97,14 @@ protected:
             res::Control<QPushButton>(dialog, kOkButton)->click();
             return dialog.result();
         });
-        CommandContext context{nullptr,
-                               table,
-                               selection,
-                               discovery,
-                               netClient,
-                               prompts,
-                               [](const QString&) { ADD_FAILURE() << "StatusText is kept"; },
-                               [] {},
-                               [](const QString&) {},
-                               nullptr};
+        CommandContext context{
+            .owner = nullptr,
+            .table = table,
+            .selection = selection,
+            .discovery = discovery,
+            .netClient = netClient,
+            .prompts = prompts,
+            .setStatus = [](const QString&) { ADD_FAILURE() << "StatusText is kept"; }};
         DetectDeadPoints(context, *detections);
     }
 };
@@ -181,16 +179,12 @@ TEST_F(DeadPoint, NothingIsShownOnceTheProgramExitsOrTheWindowIsGone)
 
 TEST_F(DeadPoint, CancelOrNoCheckedRowSendsNothing)
 {
-    CommandContext context{nullptr,
-                           table,
-                           selection,
-                           discovery,
-                           netClient,
-                           prompts,
-                           [](const QString&) {},
-                           [] {},
-                           [](const QString&) {},
-                           nullptr};
+    CommandContext context{.owner = nullptr,
+                           .table = table,
+                           .selection = selection,
+                           .discovery = discovery,
+                           .netClient = netClient,
+                           .prompts = prompts};
     DetectDeadPoints(context, *detections);
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"Please select device to detect!"});
     table.SetChecked(0, true);

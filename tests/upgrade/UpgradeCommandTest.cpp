@@ -90,16 +90,14 @@ protected:
 
     void Run()
     {
-        CommandContext context{nullptr,
-                               table,
-                               selection,
-                               discovery,
-                               netClient,
-                               prompts,
-                               [this](const QString& text) { statuses << text; },
-                               [this] { focused = true; },
-                               [](const QString&) {},
-                               nullptr};
+        CommandContext context{.owner = nullptr,
+                               .table = table,
+                               .selection = selection,
+                               .discovery = discovery,
+                               .netClient = netClient,
+                               .prompts = prompts,
+                               .setStatus = [this](const QString& text) { statuses << text; },
+                               .focusTable = [this] { focused = true; }};
         BatchUpgrade(context, batch);
     }
 
