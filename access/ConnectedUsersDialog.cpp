@@ -19,11 +19,7 @@ namespace {
 
 constexpr int kUserColumnWidth = 200;
 
-struct ControlText {
-    int id;
-    const char* text;
-};
-constexpr ControlText kEnglishTexts[] = {
+constexpr res::ControlText kEnglishTexts[] = {
     {kOkButton, "CUT"},
     {kCancelButton, "EXIT"},
     {kUsersChannelLabel, "Channel:"},
@@ -44,8 +40,7 @@ ConnectedUsersDialog::ConnectedUsersDialog(NetClientApi& netClient, Prompts& pro
 {
     res::BuildDialog(*res::FindDialog(res::kConnectedUsersDialog), *this);
     setWindowTitle(QStringLiteral("Linked Users IP"));
-    for (const ControlText& entry : kEnglishTexts)
-        res::SetControlText(*this, entry.id, QString::fromLatin1(entry.text));
+    res::SetControlTexts(*this, kEnglishTexts);
     channelCombo_ = res::Control<QComboBox>(*this, kUsersChannelCombo);
     auto* view = res::Control<QTableView>(*this, kUsersList);
     userList_ = new QStandardItemModel(0, 1, this);

@@ -35,14 +35,9 @@ constexpr unsigned kClientNotifyMessage = 1025;
 // Horizontal dialog base unit of the resource font the column widths were made for.
 constexpr double kResourceFontBaseX = 6.0;
 
-struct ControlText {
-    int id;
-    const char* text;
-};
-
 // English texts over the Chinese resource texts, in the order they are set.
 // "全选" (select all) keeps its resource text.
-constexpr ControlText kEnglishTexts[] = {
+constexpr res::ControlText kEnglishTexts[] = {
     {kOpenWebCommand, "Open WEB"},
     {kBatchRestartCommand, "BatchRestart"},
     {kBatchResetCommand, "BatchReset"},
@@ -61,7 +56,7 @@ constexpr ControlText kEnglishTexts[] = {
 };
 
 // The table menu's texts, replaced by command id in this order.
-constexpr ControlText kTableMenuTexts[] = {
+constexpr res::ControlText kTableMenuTexts[] = {
     {kSearchCommand, "Search dev"},        {kModifyCommand, "Modify param"},
     {kOpenWebCommand, "Open Web"},         {kRemoteSetCommand, "Remote Set"},
     {kSyncTimeCommand, "Synchron time"},   {kCheckUsersCommand, "Check users"},
@@ -195,8 +190,7 @@ void MainDialog::DoDataExchange()
 
 void MainDialog::SetEnglishTexts()
 {
-    for (const ControlText& entry : kEnglishTexts)
-        res::SetControlText(*this, entry.id, QString::fromLatin1(entry.text));
+    res::SetControlTexts(*this, kEnglishTexts);
 }
 
 void MainDialog::BuildSystemMenu()
@@ -371,7 +365,7 @@ std::unique_ptr<QMenu> MainDialog::MakeTableMenu()
         QAction* action = menu->addAction(QString::fromUtf8(item.text));
         action->setData(item.command);
     }
-    for (const ControlText& entry : kTableMenuTexts)
+    for (const res::ControlText& entry : kTableMenuTexts)
         for (QAction* action : menu->actions())
             if (action->data().toInt() == entry.id)
                 action->setText(QString::fromLatin1(entry.text));

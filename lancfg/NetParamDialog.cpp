@@ -15,11 +15,7 @@ namespace {
 constexpr int kAddressRoom = 15;  // "255.255.255.255"
 constexpr int kPortRoom = 5;
 
-struct LabelText {
-    int id;
-    const char* text;
-};
-constexpr LabelText kLabels[] = {
+constexpr res::ControlText kLabels[] = {
     {kNetServerNameLabel, "Servername:"},
     {kNetIpLabel, "IP:"},
     {kNetMaskLabel, "Netmask:"},
@@ -53,8 +49,7 @@ QLineEdit* NetParamDialog::Edit(int id) const
 void NetParamDialog::OnInitDialog()
 {
     setWindowTitle(QStringLiteral("Modify net param"));
-    for (const LabelText& label : kLabels)
-        res::SetControlText(*this, label.id, QString::fromLatin1(label.text));
+    res::SetControlTexts(*this, kLabels);
     Edit(kNetServerNameEdit)->setText(QString::fromUtf8(record.serverName));
     const std::pair<int, const char*> addresses[] = {{kNetIpEdit, record.ip},
                                                      {kNetMaskEdit, record.netmask},

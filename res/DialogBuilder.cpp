@@ -197,6 +197,12 @@ void BuildDialog(const DialogTemplate& dialog, QWidget& into)
     }
 }
 
+void SetControlTexts(const QWidget& dialog, std::span<const ControlText> texts)
+{
+    for (const ControlText& entry : texts)
+        SetControlText(dialog, entry.id, QString::fromLatin1(entry.text));
+}
+
 void SetControlText(const QWidget& dialog, int id, const QString& text)
 {
     QWidget* control = FindControl(dialog, id);

@@ -2,6 +2,8 @@
 // finds them again by control id.
 #pragma once
 
+#include <span>
+
 #include <QFont>
 #include <QRect>
 
@@ -36,6 +38,14 @@ Widget* Control(const QWidget& dialog, int id)
 
 // Sets the text of a button, label or edit found by id.
 void SetControlText(const QWidget& dialog, int id, const QString& text);
+
+// A text set over a control's resource text at run time (Latin-1).
+struct ControlText {
+    int id;
+    const char* text;
+};
+// Sets each text in turn, in the order given.
+void SetControlTexts(const QWidget& dialog, std::span<const ControlText> texts);
 
 // The id a control was built with, or -1.
 int ControlId(const QWidget& control);
