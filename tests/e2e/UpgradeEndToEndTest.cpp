@@ -16,6 +16,7 @@
 #include "DeviceLibraries.h"
 #include "DialogBuilder.h"
 #include "MainDialog.h"
+#include "ProcessEventsUntil.h"
 #include "SandboxGuard.h"
 #include "ScriptedPrompts.h"
 #include "SimulatorProcess.h"
@@ -27,16 +28,6 @@ using vistrek::test::SimulatorProcess;
 using namespace std::chrono_literals;
 
 const QString kAllDone = QStringLiteral("Status\uFF1AAll upgrade done");
-
-// Runs the event loop until `done` holds or a generous bound passes.
-template <typename Done>
-bool Await(Done done, std::chrono::seconds bound)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 class UpgradeEndToEnd : public ::testing::Test {
 protected:
@@ -105,7 +96,7 @@ protected:
     void Upgrade(int browse, const QString& file)
     {
         StartBatch(browse, file);
-        EXPECT_TRUE(Await([this] { return window_->StatusText() == kAllDone; }, 80s))
+        EXPECT_TRUE(ProcessEventsUntil([this] { return window_->StatusText() == kAllDone; }, 80s))
             << window_->StatusText().toStdString();
         EXPECT_EQ(prompts_.MessageTexts(), QStringList{"Are you sure to upgrade this device?"});
         prompts_.messages.clear();
@@ -124,7 +115,7 @@ protected:
             window_->Table().index(row, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QString text;
-        Await(
+        ProcessEventsUntil(
             [&] {
                 prompts_.messages.clear();
                 prompts_.dialogScripts.push_back([](QDialog&) { return int(QDialog::Accepted); });
@@ -183,7 +174,7 @@ TEST_F(UpgradeEndToEnd, ItmBatchRunsSideBySideAndAStalledUpgradeEndsWithItsLine)
         for (int id : {kBatchUpgradeCommand, kExitCommand, kSearchCommand})
             EXPECT_FALSE(res::FindControl(*window_, id)->isEnabled()) << id;
     }
-    EXPECT_TRUE(Await([this] { return window_->StatusText() == kAllDone; }, 80s))
+    EXPECT_TRUE(ProcessEventsUntil([this] { return window_->StatusText() == kAllDone; }, 80s))
         << window_->StatusText().toStdString();
     EXPECT_TRUE(res::FindControl(*window_, kExitCommand)->isEnabled());
     const QStringList lines = Log();
@@ -212,7 +203,7 @@ TEST_F(UpgradeEndToEnd, BadPixelCheckShowsTheSimulatorsCount)
         return int(QDialog::Rejected);
     });
     window_->Dispatch(kDeadPointCommand);
-    EXPECT_TRUE(Await([&] { return !count.isEmpty(); }, 40s));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !count.isEmpty(); }, 40s));
     EXPECT_EQ(count, "37");
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.MessageTexts().join('|').toStdString();
 }
@@ -247,7 +238,7 @@ TEST_P(ExitDuringBatch, EndsEveryUpgradeWithItsFailureLine)
     window_->close();
     window_.reset();
 
-    EXPECT_TRUE(Await([&] { return Log().size() == c.lines.size(); }, 20s));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Log().size() == c.lines.size(); }, 20s));
     EXPECT_EQ(Log(), c.lines);
     if (!itm) {
         EXPECT_EQ(simulator_->countLog("tcp:8000 CHALLENGE"), 1) << "later turns started nothing";

@@ -132,7 +132,7 @@ TEST_F(DeadPoint, OnlyTheFirstCheckedRowIsTestedAndTheResultsDialogShowsTheCount
         countHidden = res::FindControl(dialog, kBadPointsCountEdit)->isHidden();
         return int(QDialog::Rejected);
     });
-    ASSERT_TRUE(WaitFor([&] { return statusLine.size() == 2; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return statusLine.size() == 2; }));
     EXPECT_EQ(calls.Entries(), std::vector<std::string>{"Detect(10.0.0.2,0,5,6)"});
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(title, "Detect results");
@@ -149,7 +149,7 @@ TEST_F(DeadPoint, AFailureShowsItsNumberThenDetectDone)
     table.SetChecked(0, true);
     discovery.detect = [](uint16_t&, uint16_t&, uint16_t&) { return -1; };
     Run("1", "2");
-    ASSERT_TRUE(WaitFor([&] { return statusLine.size() == 2; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return statusLine.size() == 2; }));
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"Overtime(err_no): -1"});
     EXPECT_EQ(statusLine.back(), "Detect done!");
 }
@@ -167,7 +167,7 @@ TEST_F(DeadPoint, NothingIsShownOnceTheProgramExitsOrTheWindowIsGone)
     };
     Run("1", "2");
     Run("1", "2");
-    ASSERT_TRUE(WaitFor([&] { return running == 2; })) << "two detections at once";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return running == 2; })) << "two detections at once";
     exiting = true;
     release = true;
     detections.reset();  // waits for the calls under way

@@ -115,7 +115,7 @@ protected:
 
     bool WorkersDone()
     {
-        return WaitFor([&] { return batch.Workers().Running() == 0; });
+        return ProcessEventsUntil([&] { return batch.Workers().Running() == 0; });
     }
 };
 
@@ -170,7 +170,7 @@ TEST_F(BatchUpgradeCommand, TheLastSuccessfulBrowseDecidesTheKind)
         prompts.dialogScripts.push_back(AcceptLogin);
         const int before = calls.Count(c.started);
         Run();
-        ASSERT_TRUE(WaitFor([&] { return calls.Count(c.started) == before + 1; }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return calls.Count(c.started) == before + 1; }));
         bool withPath = false;
         for (const std::string& call : calls.Entries())
             withPath |= call.rfind(c.started, 0) == 0 &&

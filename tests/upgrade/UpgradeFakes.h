@@ -19,6 +19,7 @@
 #include "DeviceAnswer.h"
 #include "DeviceLibraries.h"
 #include "DeviceTableModel.h"
+#include "ProcessEventsUntil.h"
 #include "RecordingLibraries.h"
 
 namespace vistrek::testing {
@@ -201,20 +202,6 @@ private:
     std::string romDevice_;
     std::vector<std::pair<std::string, int>> events_;
 };
-
-// Waits, with a bound, until `done` holds; workers run on real threads.
-inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 inline QStringList LogLines(const std::string& path)
 {

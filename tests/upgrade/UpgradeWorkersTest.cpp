@@ -78,7 +78,7 @@ TEST_F(Workers, RomStatesGiveOneLineAndRestartOnlyWhenDone)
         ManualClock caseClock;
         UpgradeWorkers workers(caseDiscovery, caseClient, logPath, caseClock);
         ASSERT_TRUE(workers.Start(Job(1), Kind::kRom));
-        ASSERT_TRUE(WaitFor([&] { return workers.Running() == 0; }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
         EXPECT_EQ(LogLines(logPath), QStringList{c.line});
         EXPECT_EQ(caseCalls.Count("Restart(00-00-00-00-00-01,0)"), c.restarts);
         const int polls = caseCalls.Count("RomState()");
@@ -92,7 +92,7 @@ TEST_F(Workers, RomStartTakesEveryJobFieldInOrder)
 {
     UpgradeWorkers workers(discovery, netClient, logPath, clock);
     ASSERT_TRUE(workers.Start(Job(3), Kind::kRom));
-    ASSERT_TRUE(WaitFor([&] { return workers.Running() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
     EXPECT_EQ(calls.Entries().front(), "RomStart(dev3,10.0.0.3,admin,secret,8003,/fw/image)");
 }
 
@@ -111,10 +111,10 @@ TEST_F(Workers, RomUpgradesRunStrictlyOneAfterAnother)
     ASSERT_TRUE(workers.Start(Job(1), Kind::kRom));
     ASSERT_TRUE(workers.Start(Job(2), Kind::kRom));
     EXPECT_EQ(workers.Running(), 2) << "a worker waiting for its turn counts";
-    ASSERT_TRUE(WaitFor([&] { return calls.Count("RomState()") >= 5; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return calls.Count("RomState()") >= 5; }));
     EXPECT_EQ(calls.Count("RomStart("), 1) << "the second waits while the first polls";
     hold = false;
-    ASSERT_TRUE(WaitFor([&] { return workers.Running() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
     EXPECT_EQ(linesAtStart, (std::vector<int>{0, 1}));
     EXPECT_EQ(LogLines(logPath).size(), 2);
 }
@@ -125,13 +125,15 @@ TEST_F(Workers, ItmUpgradesRunSideBySideAndLogInTheOrderTheyEnd)
     UpgradeWorkers workers(discovery, netClient, logPath, clock);
     for (int n : {1, 2, 3})
         ASSERT_TRUE(workers.Start(Job(n), Kind::kItm));
-    ASSERT_TRUE(WaitFor([&] { return netClient.ItmStarted() == 3; }))
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 3; }))
         << "all three in flight at once";
-    EXPECT_EQ(calls.Entries().front(), "ItmStart(10.0.0.1,admin,secret,/fw/image,8001,0)");
+    // Side by side: which worker calls first is the threads' business.
+    EXPECT_EQ(calls.Count("ItmStart(10.0.0.1,admin,secret,/fw/image,8001,0)"), 1);
     for (const char* ip : {"10.0.0.3", "10.0.0.1", "10.0.0.2"}) {
         const int before = int(LogLines(logPath).size());
         netClient.FinishItm(ip);
-        ASSERT_TRUE(WaitFor([&] { return int(LogLines(logPath).size()) == before + 1; }));
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return int(LogLines(logPath).size()) == before + 1; }));
     }
     EXPECT_EQ(workers.Running(), 0);
     EXPECT_EQ(LogLines(logPath),
@@ -146,9 +148,9 @@ TEST_F(Workers, StartReturnsOnlyOnceTheWorkerHoldsItsCopy)
     UpgradeJob job = Job(1);
     ASSERT_TRUE(workers.Start(job, Kind::kItm));
     std::memset(&job, 'x', sizeof job);  // the handler reuses its storage at once
-    ASSERT_TRUE(WaitFor([&] { return netClient.ItmStarted() == 1; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 1; }));
     netClient.FinishItm("10.0.0.1");
-    ASSERT_TRUE(WaitFor([&] { return workers.Running() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
     EXPECT_EQ(LogLines(logPath), QStringList{"10.0.0.1 Upgrade ITM successful"});
 }
 
@@ -159,7 +161,7 @@ TEST_F(Workers, StopEndsWaitingWorkersWithoutStartingThem)
     auto workers = std::make_unique<UpgradeWorkers>(discovery, netClient, logPath, clock);
     ASSERT_TRUE(workers->Start(Job(1), Kind::kRom));
     ASSERT_TRUE(workers->Start(Job(2), Kind::kRom));
-    ASSERT_TRUE(WaitFor([&] { return calls.Count("RomState()") >= 1; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return calls.Count("RomState()") >= 1; }));
     workers->Stop();
     const int callsAtStop = int(calls.Entries().size());
     workers.reset();
@@ -254,14 +256,14 @@ TEST_F(Progress, CountsUnfinishedWorkersThenReportsCompletion)
         ASSERT_TRUE(batch.Workers().Start(Job(n), Kind::kItm));
         batch.WorkerStarted();
     }
-    ASSERT_TRUE(WaitFor([&] { return netClient.ItmStarted() == 3; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 3; }));
     batch.ProgressStep();
     netClient.FinishItm("10.0.0.2");
-    ASSERT_TRUE(WaitFor([&] { return batch.Workers().Running() == 2; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return batch.Workers().Running() == 2; }));
     batch.ProgressStep();
     netClient.FinishItm("10.0.0.1");
     netClient.FinishItm("10.0.0.3");
-    ASSERT_TRUE(WaitFor([&] { return batch.Workers().Running() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return batch.Workers().Running() == 0; }));
     batch.ProgressStep();
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Status\uFF1AUpgrading\uFF0Cthere have 3 more"),
                                      QStringLiteral("Status\uFF1AUpgrading\uFF0Cthere have 2 more"),
@@ -277,7 +279,7 @@ TEST_F(Progress, ABatchDoneBeforeTheFirstTickCompletesAtThatTick)
     batch.WatchProgress();
     ASSERT_TRUE(batch.Workers().Start(Job(1), Kind::kRom));
     batch.WorkerStarted();
-    ASSERT_TRUE(WaitFor([&] { return batch.Workers().Running() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return batch.Workers().Running() == 0; }));
     EXPECT_TRUE(batch.ProgressTimer().isActive());
     batch.ProgressStep();
     EXPECT_EQ(statuses, QStringList{QStringLiteral("Status\uFF1AAll upgrade done")});
@@ -291,7 +293,7 @@ TEST_F(Progress, LostLogLinesAreToldAtCompletion)
     lost.WatchProgress();
     ASSERT_TRUE(lost.Workers().Start(Job(1), Kind::kRom));
     lost.WorkerStarted();
-    ASSERT_TRUE(WaitFor([&] { return lost.Workers().Running() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return lost.Workers().Running() == 0; }));
     lost.ProgressStep();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(
