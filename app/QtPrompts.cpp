@@ -41,6 +41,8 @@ int QtPrompts::ShowMessage(QWidget* owner, const QString& text, Buttons buttons,
         ToQt(icon), QCoreApplication::applicationName(), text,
         buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
         owner);
+    // Texts may carry what a device reported; markup in them stays text.
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Ok ? kOk : kCancel;
 }
 

@@ -48,6 +48,7 @@ public:
         hue_ = AddNumber(form, "Hue:", "hueSpin", 0, 100);
         status_ = new QLabel(this);
         status_->setObjectName(QStringLiteral("statusLabel"));
+        status_->setTextFormat(Qt::PlainText);
         auto* buttons =
             new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Close, this);
         buttons->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("applyButton"));

@@ -36,6 +36,9 @@ QStringList FontFamilies(const QString& face)
 QWidget* MakeStatic(const ControlTemplate& c, QWidget& parent)
 {
     auto* label = new QLabel(QString::fromUtf8(c.text), &parent);
+    // Labels show what devices report (the status line, counts, addresses);
+    // markup in such a text must never turn into rich text or a link.
+    label->setTextFormat(Qt::PlainText);
     Qt::Alignment align = (c.style & kCentered) ? Qt::AlignHCenter : Qt::AlignLeft;
     align |= (c.style & kVCentered || c.style & kSunken) ? Qt::AlignVCenter : Qt::AlignTop;
     label->setAlignment(align);
