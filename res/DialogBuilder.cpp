@@ -85,11 +85,8 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget& parent, const QRect& pla
 {
     const QString text = QString::fromUtf8(c.text);
     switch (c.kind) {
-    case ControlKind::PushButton: {
-        auto* button = new QPushButton(text, &parent);
-        button->setDefault(c.style & kDefaultButton);
-        return button;
-    }
+    case ControlKind::PushButton:
+        return new QPushButton(text, &parent);
     case ControlKind::Static:
         return MakeStatic(c, parent);
     case ControlKind::Edit:
@@ -177,6 +174,7 @@ void BuildDialog(const DialogTemplate& dialog, QWidget& into)
     into.setWindowTitle(QString::fromUtf8(dialog.caption));
     into.setFixedSize(DialogUnitsToPixels(units, 0, 0, dialog.width, dialog.height).size());
 
+    bool defaultMade = false;
     for (const ControlTemplate& c : dialog.controls) {
         QRect place = DialogUnitsToPixels(units, c.x, c.y, c.width, c.height);
         if (c.kind == ControlKind::HorizontalRule)
@@ -185,6 +183,13 @@ void BuildDialog(const DialogTemplate& dialog, QWidget& into)
         if (c.kind == ControlKind::ComboBox)
             place.setHeight(DialogUnitsToPixels(units, c.x, c.y, c.width, 12).height());
         QWidget* widget = MakeControl(c, into, place);
+        // The first default-styled button (OK) is the default command. In Qt the
+        // last one would win, and Enter in an edit would press Cancel where
+        // both carry the style.
+        if (c.kind == ControlKind::PushButton && (c.style & kDefaultButton) && !defaultMade) {
+            static_cast<QPushButton*>(widget)->setDefault(true);
+            defaultMade = true;
+        }
         widget->setGeometry(place);
         widget->setProperty(kIdProperty, c.id);
         widget->setObjectName(

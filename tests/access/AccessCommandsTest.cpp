@@ -66,6 +66,34 @@ TEST(LoginDialogTest, StartsWithTheDefaultAccountAndEnterAcceptsIt)
     EXPECT_EQ(login.password, "246135");
 }
 
+TEST(LoginDialogTest, EnterInEitherEditAcceptsAndEscapeCancels)
+{
+    const struct {
+        int edit;
+        Qt::Key key;
+        QDialog::DialogCode result;
+        const char* userName;  // the member afterwards
+    } cases[] = {
+        {kLoginUserEdit, Qt::Key_Return, QDialog::Accepted, "admin"},
+        {kLoginPasswordEdit, Qt::Key_Enter, QDialog::Accepted, "admin"},
+        {kLoginUserEdit, Qt::Key_Escape, QDialog::Rejected, "246135"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        LoginDialog login;
+        login.show();
+        login.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+        res::Control<QLineEdit>(login, kLoginUserEdit)->setText("admin");
+        auto* edit = res::Control<QLineEdit>(login, c.edit);
+        edit->setFocus(Qt::MouseFocusReason);  // the OK button loses the focus
+        ASSERT_EQ(login.focusWidget(), edit);
+        QTest::keyClick(edit, c.key);
+        EXPECT_EQ(login.result(), c.result);
+        EXPECT_EQ(login.userName, QString::fromLatin1(c.userName));
+    }
+}
+
 TEST(LoginDialogTest, CancelKeepsTheMembersWhateverWasTyped)
 {
     LoginDialog login;

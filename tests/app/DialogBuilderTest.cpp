@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 
 #include "DialogBuilder.h"
 #include "Resources.h"
@@ -29,6 +30,28 @@ TEST(DialogBuilder, LabelsShowTheirTextsAsPlainText)
                 continue;  // the icon
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
         }
+    }
+}
+
+TEST(DialogBuilder, TheFirstDefaultStyledButtonIsTheOneDefault)
+{
+    // The login template gives OK and Cancel the style alike: OK must win.
+    for (int id : kAllDialogs) {
+        SCOPED_TRACE(id);
+        const res::DialogTemplate& dialogTemplate = *res::FindDialog(id);
+        std::vector<int> expected;
+        for (const res::ControlTemplate& c : dialogTemplate.controls)
+            if (c.kind == res::ControlKind::PushButton && (c.style & res::kDefaultButton)) {
+                expected.push_back(c.id);
+                break;
+            }
+        QDialog dialog;
+        res::BuildDialog(dialogTemplate, dialog);
+        std::vector<int> defaults;
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->isDefault())
+                defaults.push_back(res::ControlId(*button));
+        EXPECT_EQ(defaults, expected);
     }
 }
 
