@@ -127,6 +127,7 @@ void SyncTime(CommandContext& context)
         return;
     const bool single = FirstHighlightedRow(context.selection).has_value();
     bool allSet = true;
+    bool anySet = false;
     for (int row : rows) {
         const DeviceRecord* record = context.table.Record(row);
         if (!record)
@@ -137,12 +138,16 @@ void SyncTime(CommandContext& context)
                 return;
             continue;
         }
-        allSet &= context.netClient.SyncTime(record->serverName, record->ip, kDefaultAccount,
-                                             kDefaultAccount, context.clock, record->dataPort) != 0;
+        const bool set =
+            context.netClient.SyncTime(record->serverName, record->ip, kDefaultAccount,
+                                       kDefaultAccount, context.clock, record->dataPort) != 0;
+        allSet &= set;
+        anySet |= set;
     }
-    // Success only when every server took the time.
-    context.setStatus(allSet ? QStringLiteral("Status:Synchronization time successful!")
-                             : QStringLiteral("Status:Synchronization time failed!"));
+    // Success only when every server took the time, and there was one: a walk
+    // over decoders alone set nothing.
+    context.setStatus(allSet && anySet ? QStringLiteral("Status:Synchronization time successful!")
+                                       : QStringLiteral("Status:Synchronization time failed!"));
 }
 
 void OpenWeb(CommandContext& context)

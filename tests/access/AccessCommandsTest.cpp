@@ -186,6 +186,15 @@ TEST_F(Access, SyncTimeSetsTheHighlightedServerOrEveryCheckedOne)
               "Status:This device is decoder,it cannot synchronization time!");
 }
 
+TEST_F(Access, SyncTimeOverCheckedDecodersAloneSetsNothingAndSaysSo)
+{
+    OpenWithServers(1, 2);
+    Check({1, 2});
+    window->Dispatch(kSyncTimeCommand);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(window->StatusText(), "Status:Synchronization time failed!");
+}
+
 TEST_F(Access, OpenWebAlwaysNamesThePortAndTheMacToolStartsFromTheWorkingFolder)
 {
     std::vector<FakeDevice> devices = Devices(1);
