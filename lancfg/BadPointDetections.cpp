@@ -27,13 +27,17 @@ struct BadPointDetections::Shared {
 };
 
 BadPointDetections::BadPointDetections(DiscoveryApi& discovery, Prompts& prompts, QWidget* owner,
-                                       std::function<bool()> exiting, QObject* parent)
+                                       std::function<bool()> exiting, QObject* parent,
+                                       StartThread startThread)
     : QObject(parent),
       prompts_(prompts),
       owner_(owner),
       exiting_(std::move(exiting)),
+      startThread_(std::move(startThread)),
       shared_(new Shared{discovery, {}, this})
 {
+    if (!startThread_)
+        startThread_ = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
 }
 
 BadPointDetections::~BadPointDetections()
@@ -43,10 +47,10 @@ BadPointDetections::~BadPointDetections()
     // Results already posted to this object are discarded with it.
 }
 
-void BadPointDetections::Start(const BadPointRequest& request)
+bool BadPointDetections::Start(const BadPointRequest& request)
 {
     try {
-        std::thread([shared = shared_, request = request] {
+        startThread_([shared = shared_, request = request] {
             BadPointRequest own = request;  // the library may change any counter
             std::shared_lock hold(shared->gate);
             if (!shared->receiver)
@@ -61,10 +65,11 @@ void BadPointDetections::Start(const BadPointRequest& request)
             QMetaObject::invokeMethod(
                 receiver, [receiver, result, own] { receiver->ShowResult(result, own); },
                 Qt::QueuedConnection);
-        }).detach();
+        });
     } catch (const std::system_error&) {
-        ShowResult(0, request);  // no thread: reported like a failed detection
+        return false;
     }
+    return true;
 }
 
 void BadPointDetections::ShowResult(int result, const BadPointRequest& request)
@@ -99,8 +104,10 @@ void DetectDeadPoints(CommandContext& context, BadPointDetections& detections)
     request.minAllowed = uint16_t(input.minAllowed);
     request.maxAllowed = uint16_t(input.maxAllowed);
     CopyText(request.deviceIp, record->ip);
-    detections.Start(request);
-    detections.SetStatusLine(QStringLiteral("Detecting bad points...."));
+    detections.SetStatusLine(
+        detections.Start(request)
+            ? QStringLiteral("Detecting bad points....")
+            : QStringLiteral("Detect failed,cannot start the detection thread!"));
 }
 
 }  // namespace vistrek

@@ -28,14 +28,20 @@ struct BadPointRequest {
 class BadPointDetections : public QObject {
     Q_OBJECT
 public:
+    // Runs work on a thread of its own, or throws std::system_error when no
+    // thread can be started. Empty: a detached std::thread.
+    using StartThread = std::function<void(std::function<void()> work)>;
+
     BadPointDetections(DiscoveryApi& discovery, Prompts& prompts, QWidget* owner,
-                       std::function<bool()> exiting, QObject* parent = nullptr);
+                       std::function<bool()> exiting, QObject* parent = nullptr,
+                       StartThread startThread = {});
     // Waits for library calls under way, which the library's release ends
     // at once; no worker calls it afterwards, and no result is shown.
     ~BadPointDetections() override;
 
-    // Runs one detection on a worker thread that owns its copy of `request`.
-    void Start(const BadPointRequest& request);
+    // Runs one detection on a worker thread that owns its copy of `request`;
+    // false when no thread could be started.
+    bool Start(const BadPointRequest& request);
     // Shows a detection's outcome; the workers' results arrive here.
     void ShowResult(int result, const BadPointRequest& request);
 
@@ -51,6 +57,7 @@ private:
     Prompts& prompts_;
     QWidget* owner_;
     std::function<bool()> exiting_;
+    StartThread startThread_;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -11,6 +11,8 @@ namespace vistrek {
 namespace {
 
 constexpr int kReadRoom = 31;  // characters of an edit that are read
+constexpr unsigned kHighestCount = 10240;
+constexpr unsigned kHighestMax = 1024;
 
 }  // namespace
 
@@ -48,6 +50,13 @@ BadPointsDialog::BadPointsDialog(Prompts& prompts, QWidget* parent, BadPointValu
     res::FindControl(*this, kOkButton)->setFocus(Qt::OtherFocusReason);
 }
 
+void BadPointsDialog::Refuse(QLineEdit& edit, const QString& why)
+{
+    prompts_.ShowMessage(this, why, Prompts::Buttons::Ok, Prompts::Icon::Warning);
+    edit.setFocus(Qt::OtherFocusReason);
+    edit.selectAll();
+}
+
 bool BadPointsDialog::ReadUnsigned(int editId, unsigned& member, unsigned lowest, unsigned highest)
 {
     QLineEdit* edit = res::Control<QLineEdit>(*this, editId);
@@ -68,9 +77,7 @@ bool BadPointsDialog::ReadUnsigned(int editId, unsigned& member, unsigned lowest
         refusal =
             QStringLiteral("\u201C请填入一个在%1和%2之间的整数。\u201D").arg(lowest).arg(highest);
     if (!refusal.isEmpty()) {
-        prompts_.ShowMessage(this, refusal, Prompts::Buttons::Ok, Prompts::Icon::Warning);
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
+        Refuse(*edit, refusal);
         return false;
     }
     member = unsigned(value);
@@ -79,17 +86,26 @@ bool BadPointsDialog::ReadUnsigned(int editId, unsigned& member, unsigned lowest
 
 bool BadPointsDialog::ReadEdits()
 {
-    return ReadUnsigned(kBadPointsCountEdit, badPointCount, 0, 10240) &&
-           ReadUnsigned(kBadPointsMaxEdit, maxAllowed, 0, 1024) &&
-           ReadUnsigned(kBadPointsMinEdit, minAllowed, 0, 10240);
+    return ReadUnsigned(kBadPointsCountEdit, badPointCount, 0, kHighestCount) &&
+           ReadUnsigned(kBadPointsMaxEdit, maxAllowed, 0, kHighestMax) &&
+           ReadUnsigned(kBadPointsMinEdit, minAllowed, 0, kHighestCount);
 }
 
 void BadPointsDialog::accept()
 {
     if (!ReadEdits())
         return;
-    if (minAllowed < maxAllowed)
+    if (minAllowed < maxAllowed) {
         QDialog::accept();
+        return;
+    }
+    // Both edits passed their own ranges, yet no pair with this minimum may
+    // pass: say which values can.
+    Refuse(
+        *res::Control<QLineEdit>(*this, kBadPointsMinEdit),
+        QStringLiteral("Static BP min must be less than Static BP max: min 0 to %1, max 1 to %2!")
+            .arg(kHighestMax - 1)
+            .arg(kHighestMax));
 }
 
 }  // namespace vistrek

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QLineEdit;
+
 namespace vistrek {
 
 class Prompts;
@@ -28,10 +30,13 @@ public:
     // Reads the three edits; on a refused text tells why, focuses that edit
     // and returns false.
     bool ReadEdits();
-    // Stays open until the minimum is below the maximum.
+    // Stays open, saying which values pass, until the minimum is below the
+    // maximum.
     void accept() override;
 
 private:
+    // Tells why, then hands the edit the focus with its text selected.
+    void Refuse(QLineEdit& edit, const QString& why);
     bool ReadUnsigned(int editId, unsigned& member, unsigned lowest, unsigned highest);
 
     Prompts& prompts_;

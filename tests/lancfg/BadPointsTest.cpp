@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <system_error>
 
 #include "BadPointDetections.h"
 #include "BadPointsDialog.h"
@@ -27,6 +28,9 @@ QString Range(int high)
 {
     return QStringLiteral("\u201C请填入一个在0和%1之间的整数。\u201D").arg(high);
 }
+// Both edits in their ranges, the minimum not below the maximum.
+const QString kOrder =
+    QStringLiteral("Static BP min must be less than Static BP max: min 0 to 1023, max 1 to 1024!");
 
 TEST(BadPointsDialog, ExchangeRules)
 {
@@ -37,8 +41,10 @@ TEST(BadPointsDialog, ExchangeRules)
         bool accepted;
         int refusedEdit;
     } cases[] = {
-        {"0", "0", {}, false, 0},  // as it opens
-        {"5", "5", {}, false, 0},
+        {"0", "0", kOrder, false, kBadPointsMinEdit},  // as it opens
+        {"5", "5", kOrder, false, kBadPointsMinEdit},
+        {"1024", "1024", kOrder, false, kBadPointsMinEdit},  // no maximum lies above
+        {"1023", "1024", {}, true, 0},
         {"5", "6", {}, true, 0},
         {" 5\t", "\t6 ", {}, true, 0},
         {"0", "1025", Range(1024), false, kBadPointsMaxEdit},
@@ -81,12 +87,18 @@ protected:
 
     void SetUp() override
     {
-        detections = std::make_unique<BadPointDetections>(discovery, prompts, nullptr,
-                                                          [this] { return exiting; });
-        QObject::connect(detections.get(), &BadPointDetections::statusLineChanged,
-                         [this](const QString& text) { statusLine << text; });
+        MakeDetections();
         for (int n = 1; n <= 5; ++n)
             AddRow(table, n);
+    }
+
+    void MakeDetections(BadPointDetections::StartThread startThread = {})
+    {
+        detections = std::make_unique<BadPointDetections>(
+            discovery, prompts, nullptr, [this] { return exiting; }, nullptr,
+            std::move(startThread));
+        QObject::connect(detections.get(), &BadPointDetections::statusLineChanged,
+                         [this](const QString& text) { statusLine << text; });
     }
 
     void Run(const char* min, const char* max)
@@ -152,6 +164,19 @@ TEST_F(DeadPoint, AFailureShowsItsNumberThenDetectDone)
     ASSERT_TRUE(ProcessEventsUntil([&] { return statusLine.size() == 2; }));
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"Overtime(err_no): -1"});
     EXPECT_EQ(statusLine.back(), "Detect done!");
+}
+
+TEST_F(DeadPoint, AThreadThatCannotStartIsToldOnTheStatusLine)
+{
+    MakeDetections([](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    table.SetChecked(0, true);
+    Run("1", "2");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statusLine, QStringList{"Detect failed,cannot start the detection thread!"});
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    EXPECT_TRUE(calls.Entries().empty());
 }
 
 TEST_F(DeadPoint, NothingIsShownOnceTheProgramExitsOrTheWindowIsGone)
