@@ -1,6 +1,8 @@
 #include "RowPicking.h"
 
 #include <QItemSelectionModel>
+#include <array>
+#include <map>
 
 #include "CommandContext.h"
 #include "ControlIds.h"
@@ -115,6 +117,35 @@ std::vector<int> PickRowsForCommand(CommandContext& context, int command)
         context.focusTable();
     }
     return rows;
+}
+
+std::vector<int> SameDeviceAs(const DeviceTableModel& table, const std::vector<int>& rows)
+{
+    std::map<std::array<uint8_t, 6>, int> firstRowOf;
+    std::vector<int> same;
+    same.reserve(rows.size());
+    for (int row : rows) {
+        const DeviceRecord* record = table.Record(row);
+        if (!record) {
+            same.push_back(-1);
+            continue;
+        }
+        std::array<uint8_t, 6> mac{};
+        std::copy(std::begin(record->mac), std::end(record->mac), mac.begin());
+        const auto [found, first] = firstRowOf.emplace(mac, row);
+        same.push_back(first ? -1 : found->second);
+    }
+    return same;
+}
+
+std::vector<int> OneRowPerDevice(const DeviceTableModel& table, const std::vector<int>& rows)
+{
+    const std::vector<int> same = SameDeviceAs(table, rows);
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (same[i] < 0)
+            kept.push_back(rows[i]);
+    return kept;
 }
 
 }  // namespace vistrek

@@ -40,6 +40,13 @@ const PickRule* FindPickRule(int command);
 std::vector<int> PickRows(PickWay way, const DeviceTableModel& table,
                           const QItemSelectionModel& selection);
 
+// A device that answers both search dialects has two rows, and a batch must
+// act on it once. For each of `rows`, the earlier one of them holding the
+// same device (by MAC), or -1 for the first row of each device.
+std::vector<int> SameDeviceAs(const DeviceTableModel& table, const std::vector<int>& rows);
+// `rows` keeping only the first row of each device.
+std::vector<int> OneRowPerDevice(const DeviceTableModel& table, const std::vector<int>& rows);
+
 // Applies a command's rule the way every command starts: an empty table ends
 // the command silently; nothing picked shows the command's message and moves
 // the focus to the table. Returns the picked rows, empty when the command ends.

@@ -61,7 +61,9 @@ void BatchRestart(CommandContext& context)
     if (rows.empty() || !Confirm(context, "Are you sure to restart this device?"))
         return;
     int failed = 0;
-    for (int row : rows) {
+    // A device listed twice is restarted once: a second restart would find it
+    // already on its way down and fail.
+    for (int row : OneRowPerDevice(context.table, rows)) {
         const DeviceRecord* record = context.table.Record(row);
         if (!record || !context.discovery.Restart(record->mac, 0))
             ++failed;
@@ -82,7 +84,7 @@ void BatchReset(CommandContext& context)
     if (!Confirm(context, "Are you sure to reset this device?"))
         return;
     bool allDone = true;
-    for (int row : rows) {
+    for (int row : OneRowPerDevice(context.table, rows)) {
         const DeviceRecord* record = context.table.Record(row);
         if (!record)
             continue;

@@ -1,5 +1,7 @@
 #include "UpgradeBatch.h"
 
+#include <algorithm>
+
 #include "Prompts.h"
 
 namespace vistrek {
@@ -21,6 +23,16 @@ void UpgradeBatch::WatchProgress()
     progressTimer_.start();
 }
 
+void UpgradeBatch::Start(std::vector<UpgradeWorkers::BatchStep> steps, UpgradeWorkers::Kind kind)
+{
+    const bool anyServer = std::any_of(steps.begin(), steps.end(), [](const auto& step) {
+        return std::holds_alternative<UpgradeJob>(step);
+    });
+    workers_.StartBatch(std::move(steps), kind, kStartGap);
+    if (anyServer)
+        WorkerStarted();
+}
+
 void UpgradeBatch::WorkerStarted()
 {
     upgradeInProgress_ = true;
@@ -37,6 +49,10 @@ void UpgradeBatch::ProgressStep()
             QStringLiteral("Status\uFF1AUpgrading\uFF0Cthere have %1 more").arg(running));
         return;
     }
+    // The last lines of a walk (decoders after the last server) are not in
+    // the log yet; the batch is done once they are.
+    if (workers_.Starting())
+        return;
     upgradeInProgress_ = false;
     emit statusChanged(QStringLiteral("Status\uFF1AAll upgrade done"));
     emit upgradeButtonsEnabled(true);

@@ -5,7 +5,9 @@
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "UpgradeWorkers.h"
 
@@ -32,8 +34,16 @@ public:
     bool UpgradeInProgress() const { return upgradeInProgress_; }
     QTimer& ProgressTimer() { return progressTimer_; }
 
+    // Servers of a batch start this far apart, so their first transfers do
+    // not all meet.
+    static constexpr std::chrono::milliseconds kStartGap{100};
+
     // Starts the progress timer for a batch that is about to start workers.
     void WatchProgress();
+    // Hands a batch's rows to the workers, which walk them off the window's
+    // thread; with a server among them the batch is watched and the buttons
+    // that could start another one are locked at once.
+    void Start(std::vector<UpgradeWorkers::BatchStep> steps, UpgradeWorkers::Kind kind);
     // A worker of the batch has started: the batch is watched, and the
     // buttons that could start another one are locked.
     void WorkerStarted();

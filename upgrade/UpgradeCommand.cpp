@@ -1,14 +1,16 @@
 #include "UpgradeCommand.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
-#include <chrono>
 #include <cstdio>
 
 #include "Clock.h"
 #include "CommandContext.h"
 #include "ControlIds.h"
+#include "DeviceRecordText.h"
 #include "DeviceTableModel.h"
 #include "LoginDialog.h"
 #include "Prompts.h"
@@ -19,31 +21,62 @@
 namespace vistrek {
 namespace {
 
-// Starts are spaced out so the devices' first transfers do not all meet.
-constexpr std::chrono::milliseconds kStartGap{100};
-
 void Tell(CommandContext& context, const QString& text)
 {
     context.prompts.ShowMessage(context.owner, text, Prompts::Buttons::Ok, Prompts::Icon::Warning);
 }
 
-// The file must open for reading; a folder opens but cannot be read.
+// The file must open for reading and be a regular file. The open never
+// blocks: a FIFO chosen by mistake would hold the window's thread for good.
 bool FileOpens(const QByteArray& path)
 {
-    std::FILE* file = path.isEmpty() ? nullptr : std::fopen(path.constData(), "rb");
-    if (!file)
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
     struct stat info {};
-    const bool regular = ::fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
-    std::fclose(file);
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
     return regular;
+}
+
+// The batch's rows in order, copied now: a search may clear the table while
+// the workers are still being started. A device listed twice is upgraded
+// once; its other row gets a line of its own.
+std::vector<UpgradeWorkers::BatchStep> PlanBatch(const DeviceTableModel& table,
+                                                 const std::vector<int>& rows,
+                                                 const QByteArray& path, const QByteArray& user,
+                                                 const QByteArray& password)
+{
+    std::vector<UpgradeWorkers::BatchStep> steps;
+    const std::vector<int> sameAs = SameDeviceAs(table, rows);
+    char line[256];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const DeviceRecord* record = table.Record(rows[i]);
+        if (!record)
+            continue;
+        if (record->deviceType != 1) {
+            std::snprintf(line, sizeof line, "%s is decoder,cannot upgrade!\n", record->ip);
+            steps.emplace_back(std::string(line));
+        } else if (const DeviceRecord* first = sameAs[i] < 0 ? nullptr : table.Record(sameAs[i])) {
+            std::snprintf(line, sizeof line,
+                          "%s is the same device as %s (%s), one upgrade per device\n", record->ip,
+                          first->ip, FormatMac(record->mac).toLatin1().constData());
+            steps.emplace_back(std::string(line));
+        } else {
+            steps.emplace_back(MakeUpgradeJob(*record, path, user, password));
+        }
+    }
+    return steps;
 }
 
 }  // namespace
 
 void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
 {
-    if (PickRowsForCommand(context, kBatchUpgradeCommand).empty())
+    const std::vector<int> rows = PickRowsForCommand(context, kBatchUpgradeCommand);
+    if (rows.empty())
         return;
     if (context.prompts.ShowMessage(
             context.owner, QStringLiteral("Are you sure to upgrade this device?"),
@@ -75,26 +108,7 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
     const QByteArray password = login.password.toUtf8();
 
     batch.WatchProgress();
-    for (int row = 0; row < context.table.rowCount(); ++row) {
-        if (!IsRowChecked(context.table, row))
-            continue;
-        const DeviceRecord* record = context.table.Record(row);
-        if (!record)
-            continue;
-        if (record->deviceType != 1) {
-            char line[256];
-            std::snprintf(line, sizeof line, "%s is decoder,cannot upgrade!\n", record->ip);
-            batch.Workers().AppendLine(line);
-            continue;
-        }
-        if (!batch.Workers().Start(MakeUpgradeJob(*record, path, user, password), kind)) {
-            // No thread for this device: its line says so instead of a result.
-            batch.Workers().AppendLine(std::string(record->ip) + " Status:Start upgrade failed!\n");
-            continue;
-        }
-        batch.WorkerSleeper().SleepFor(kStartGap);
-        batch.WorkerStarted();
-    }
+    batch.Start(PlanBatch(context.table, rows, path, user, password), kind);
 }
 
 }  // namespace vistrek

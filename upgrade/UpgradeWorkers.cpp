@@ -70,6 +70,7 @@ struct UpgradeWorkers::Shared {
 
     std::mutex upgradeLock;  // only ROM workers take it
     std::atomic<int> runningUpgrades{0};
+    std::atomic<int> startersRunning{0};
     std::atomic<int> lostLines{0};
 
     // Library calls hold the gate shared; Stop() takes it exclusively once,
@@ -107,7 +108,10 @@ struct UpgradeWorkers::Shared {
 
 namespace {
 
-void RomUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
+// The device's turn on the lock: start, poll, restart on success. Returns the
+// result text; the line is written after the lock is given back, so a slow
+// log never holds the next device.
+std::string RomUpgradeTurn(UpgradeWorkers::Shared& s, const UpgradeJob& job)
 {
     std::string result;
     std::lock_guard turn(s.upgradeLock);
@@ -138,7 +142,12 @@ void RomUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
         if (state != TELAV_ROM_RUNNING)
             break;
     }
-    s.Append(std::string(job.ip) + " " + result + "\n");
+    return result;
+}
+
+void RomUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
+{
+    s.Append(std::string(job.ip) + " " + RomUpgradeTurn(s, job) + "\n");
     --s.runningUpgrades;
 }
 
@@ -186,6 +195,61 @@ void ItmUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
     --s.runningUpgrades;
 }
 
+enum class Counted { kNotYet, kAlready };
+
+// Starts a worker on its own copy of `job` and returns once it holds it.
+bool StartWorker(const std::shared_ptr<UpgradeWorkers::Shared>& shared, const UpgradeJob& job,
+                 UpgradeWorkers::Kind kind, Counted counted)
+{
+    {
+        std::lock_guard lock(shared->aliveMutex);
+        ++shared->alive;
+    }
+    std::promise<void> holding;
+    std::future<void> held = holding.get_future();
+    try {
+        // The thread keeps the shared state alive: it may outlive the
+        // workers' owner at the end of the program.
+        std::thread([shared, &job, &holding, kind, counted] {
+            if (counted == Counted::kNotYet)
+                ++shared->runningUpgrades;
+            const UpgradeJob own = job;
+            holding.set_value();  // from here on `job` and `holding` are the caller's again
+            if (kind == UpgradeWorkers::Kind::kRom)
+                RomUpgradeWorker(*shared, own);
+            else
+                ItmUpgradeWorker(*shared, own);
+            shared->Ended();
+        }).detach();
+    } catch (const std::system_error&) {
+        shared->Ended();
+        return false;
+    }
+    held.wait();
+    return true;
+}
+
+// One row of a batch walk. Once the program is ending the gaps are skipped:
+// the remaining workers only write their lines.
+void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
+              const UpgradeWorkers::BatchStep& step, UpgradeWorkers::Kind kind,
+              std::chrono::milliseconds gap)
+{
+    if (const auto* line = std::get_if<std::string>(&step)) {
+        shared->Append(*line);
+        return;
+    }
+    const UpgradeJob& job = std::get<UpgradeJob>(step);
+    if (!StartWorker(shared, job, kind, Counted::kAlready)) {
+        // No thread for this device: its line says so instead of a result.
+        shared->Append(std::string(job.ip) + " Status:Start upgrade failed!\n");
+        --shared->runningUpgrades;
+        return;
+    }
+    if (!shared->stopping && gap.count() > 0)
+        shared->sleeper.SleepFor(gap);
+}
+
 }  // namespace
 
 UpgradeWorkers::UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient,
@@ -201,31 +265,40 @@ UpgradeWorkers::~UpgradeWorkers()
 
 bool UpgradeWorkers::Start(const UpgradeJob& job, Kind kind)
 {
+    return StartWorker(shared_, job, kind, Counted::kNotYet);
+}
+
+void UpgradeWorkers::StartBatch(std::vector<BatchStep> steps, Kind kind,
+                                std::chrono::milliseconds gap)
+{
+    Shared& s = *shared_;
+    for (const BatchStep& step : steps)
+        s.runningUpgrades += std::holds_alternative<UpgradeJob>(step) ? 1 : 0;
+    ++s.startersRunning;
+    // The walker is counted alive too, so the end of the program waits for
+    // it as for a worker.
     {
-        std::lock_guard lock(shared_->aliveMutex);
-        ++shared_->alive;
+        std::lock_guard lock(s.aliveMutex);
+        ++s.alive;
     }
-    std::promise<void> holding;
-    std::future<void> held = holding.get_future();
+    // Shared, so the rows are still here should no thread be had.
+    auto rows = std::make_shared<const std::vector<BatchStep>>(std::move(steps));
+    auto walk = [shared = shared_, rows, kind](std::chrono::milliseconds pause) {
+        for (const BatchStep& step : *rows)
+            WalkStep(shared, step, kind, pause);
+        --shared->startersRunning;
+        shared->Ended();
+    };
     try {
-        // The thread keeps the shared state alive: it may outlive this object
-        // at the end of the program.
-        std::thread([shared = shared_, &job, &holding, kind] {
-            ++shared->runningUpgrades;
-            const UpgradeJob own = job;
-            holding.set_value();  // from here on `job` and `holding` are the caller's again
-            if (kind == Kind::kRom)
-                RomUpgradeWorker(*shared, own);
-            else
-                ItmUpgradeWorker(*shared, own);
-            shared->Ended();
-        }).detach();
+        std::thread(walk, gap).detach();
     } catch (const std::system_error&) {
-        shared_->Ended();
-        return false;
+        walk(std::chrono::milliseconds(0));  // the rows still get their lines, here
     }
-    held.wait();
-    return true;
+}
+
+bool UpgradeWorkers::Starting() const
+{
+    return shared_->startersRunning > 0;
 }
 
 int UpgradeWorkers::Running() const

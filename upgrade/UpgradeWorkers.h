@@ -4,8 +4,11 @@
 // through exactly one line of the upgrade log.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "UpgradeJob.h"
 
@@ -18,6 +21,9 @@ class Sleeper;
 class UpgradeWorkers {
 public:
     enum class Kind { kRom, kItm };
+    // One checked row of a batch: a server to upgrade, or a line the log
+    // gets instead (a decoder, a device already in the batch).
+    using BatchStep = std::variant<UpgradeJob, std::string>;
 
     UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient, std::string logPath,
                    Sleeper& sleeper);
@@ -30,6 +36,14 @@ public:
     // that copy and counts in runningUpgrades, so the caller may reuse the
     // job at once; false when no thread could be made.
     bool Start(const UpgradeJob& job, Kind kind);
+
+    // Takes a batch's rows in order on a thread of its own, so the window
+    // never waits: logs each line, starts each worker, `gap` after each
+    // start. Every job counts in runningUpgrades from this call on, so the
+    // progress never shows fewer devices than are still to come.
+    void StartBatch(std::vector<BatchStep> steps, Kind kind, std::chrono::milliseconds gap);
+    // True while some batch is still walking its rows.
+    bool Starting() const;
 
     // runningUpgrades: workers started and not yet logged.
     int Running() const;

@@ -78,7 +78,7 @@ void ClientSession::onRequest(const wire::ClientHeader& request, wire::ByteView 
     if (!answer.detail.empty()) detail += " " + answer.detail;
     std::string_view outcome = answer.status == Status::Done ? "ok" : "refused";
     reply(wire::encodeClientMessage(header, answer.payload), commandName(request.command), outcome,
-          detail, [this, keep = shared_from_this()] {
+          detail, answer.after, [this, keep = shared_from_this()] {
               if (closeAfterAnswer_) return close();
               if (restoreAfterAnswer_) {
                   // The answer went out on the old ports; the new ones follow now.
@@ -199,8 +199,11 @@ ClientSession::Answer ClientSession::endUpgrade() {
     }
     device_.applyFirmware(done.header.kind, {done.header.version, done.header.compileTime});
     bool rom = done.header.kind == FirmwareKind::Rom;
-    return {Status::Done, {}, std::string(rom ? "rom" : "itm") + " version=" + done.header.version +
-                                  (rom ? " after-restart" : " applied")};
+    const auto flash = device_.config().flashTime;
+    std::string detail = std::string(rom ? "rom" : "itm") + " version=" + done.header.version +
+                         (rom ? " after-restart" : " applied");
+    if (flash.count() > 0) detail += " flash=" + std::to_string(flash.count()) + "ms";
+    return {Status::Done, {}, detail, flash};
 }
 
 bool ClientSession::injectUpgradeFault() {

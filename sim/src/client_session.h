@@ -22,6 +22,8 @@ private:
         wire::Status status = wire::Status::Done;
         wire::Bytes payload;
         std::string detail;
+        // Held back this long before it leaves (the flash write after END).
+        std::chrono::milliseconds after{0};
     };
     struct Upgrade {
         wire::FirmwareHeader header;

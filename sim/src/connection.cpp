@@ -67,7 +67,7 @@ void Connection::log(std::string_view message, std::string_view outcome,
 }
 
 void Connection::reply(wire::Bytes bytes, std::string_view message, std::string_view outcome,
-                       const std::string& detail, Then then) {
+                       const std::string& detail, std::chrono::milliseconds after, Then then) {
     const Faults& faults = device_.faults();
     if (faults.garbage) {
         bytes = sim_.garbage(bytes.size());
@@ -76,8 +76,9 @@ void Connection::reply(wire::Bytes bytes, std::string_view message, std::string_
         log(message, outcome, detail);
     }
     auto shared = std::make_shared<wire::Bytes>(std::move(bytes));
-    if (faults.delay.count() == 0) return write(shared, std::move(then));
-    timer_.expires_after(faults.delay);
+    const auto delay = faults.delay + after;
+    if (delay.count() == 0) return write(shared, std::move(then));
+    timer_.expires_after(delay);
     timer_.async_wait([self = shared_from_this(), shared, then = std::move(then)](
                           const asio::error_code& error) {
         if (!error) self->write(shared, then);

@@ -28,8 +28,13 @@ protected:
     void readUntil(const std::string& terminator, size_t limit, std::chrono::milliseconds timeout,
                    ReadThen then);
     // Logs, applies the device's faults and writes; `then` runs once written.
+    // `after` holds the answer back longer than the device's delay fault.
     void reply(wire::Bytes bytes, std::string_view message, std::string_view outcome,
-               const std::string& detail, Then then);
+               const std::string& detail, Then then) {
+        reply(std::move(bytes), message, outcome, detail, std::chrono::milliseconds(0), std::move(then));
+    }
+    void reply(wire::Bytes bytes, std::string_view message, std::string_view outcome,
+               const std::string& detail, std::chrono::milliseconds after, Then then);
     void log(std::string_view message, std::string_view outcome, const std::string& detail = {});
     void close();
     // Keeps the connection open without reading or answering until timeout.

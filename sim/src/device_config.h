@@ -73,6 +73,9 @@ struct DeviceConfig {
     bool oldClientListOnly = false;
     SensorSettings sensor;
     std::chrono::milliseconds restartTime{5000};
+    // How long the device writes its flash after a good UPGRADE_END before it
+    // answers it (real devices: 30 to 120 s).
+    std::chrono::milliseconds flashTime{0};
     wire::RemoteSettingsValues picture = factoryPicture();
     Faults faults;
 };

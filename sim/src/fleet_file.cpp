@@ -166,6 +166,7 @@ const std::map<std::string, Setter, std::less<>>& setters() {
         {"sensor", [](auto& d, auto& v) { std::tie(d.sensor.rangeMin, d.sensor.rangeMax) = range(v); }},
         {"detect_result", [](auto& d, auto& v) { d.sensor.result = number<int32_t>(v, INT32_MIN, INT32_MAX); }},
         {"restart", [](auto& d, auto& v) { d.restartTime = milliseconds(number<int>(v, 0, 600000)); }},
+        {"flash", [](auto& d, auto& v) { d.flashTime = milliseconds(number<int>(v, 0, 600000)); }},
         {"osd", [](auto& d, auto& v) { d.picture.osdText = text(v, 32); }},
         {"bitrate", [](auto& d, auto& v) { d.picture.bitrateKbps = number<uint32_t>(v, 64, 16384); }},
         {"fps", [](auto& d, auto& v) { d.picture.frameRate = number<uint8_t>(v, 1, 30); }},

@@ -56,6 +56,24 @@ TEST_F(RestartReset, RestartSucceedsOnlyWhenEveryDeviceAccepted)
     }
 }
 
+TEST_F(RestartReset, ADeviceListedTwiceIsRestartedAndResetOnce)
+{
+    std::vector<FakeDevice> devices = Devices(2);
+    devices.push_back(devices[0]);  // answered both search dialects
+    OpenWith(devices);
+    Check({0, 1, 2});
+    window->Dispatch(kBatchRestartCommand);
+    EXPECT_EQ(calls, (CallLog{"VISTREK_Restart(00-11-22-33-44-00,0)",
+                              "VISTREK_Restart(00-11-22-33-44-01,0)"}));
+    EXPECT_EQ(window->StatusText(), "Status:restart successful!");
+
+    calls.clear();
+    prompts.dialogScripts.push_back(ChooseMode(kResetPlainRadio));
+    window->Dispatch(kBatchResetCommand);
+    EXPECT_EQ(calls, (CallLog{"TELAV_ClientRestoreDefault(dev0,192.168.1.10,246135,246135,5000)",
+                              "TELAV_ClientRestoreDefault(dev1,192.168.1.11,246135,246135,5000)"}));
+}
+
 TEST_F(RestartReset, CancelledConfirmationsAndModeDialogSendNothing)
 {
     OpenWith(Devices(2));

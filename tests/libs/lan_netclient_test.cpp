@@ -26,6 +26,7 @@ mac=00:56:54:20:00:06 ip=192.168.1.15 name="Old list" type=server channels=2 cli
 mac=00:56:54:20:00:07 ip=192.168.1.16 name="Garbage" type=server channels=1 garbage
 mac=00:56:54:20:00:08 ip=192.168.1.17 name="Silent" type=server channels=1 silent
 mac=00:56:54:20:00:09 ip=192.168.1.18 name="Slow" type=server channels=1 delay=4000
+mac=00:56:54:20:00:0a ip=192.168.1.19 name="Flashing" type=server channels=1 flash=6000
 )";
 
 class NetClientOnLan : public SimulatorLan {
@@ -115,6 +116,22 @@ TEST_F(NetClientOnLan, ParallelItmUpgradesSignalEveryEnd) {
     VersionRecord version{};
     ASSERT_NE(TELAV_ClientGetVersion("", "192.168.1.12", kUser, kUser, &version, 8000), 0);
     EXPECT_STREQ(version.programVersion, "V8.8.8");
+}
+
+// A real device writes its flash before it answers UPGRADE_END, for longer
+// than any read time-out: the upgrade still succeeds.
+TEST_F(NetClientOnLan, ADeviceFlashingLongerThanAReadTimeOutUpgrades) {
+    const std::string itm = files.make("flash.itm", wire::FirmwareKind::Itm, "V6.6.6", 200'000);
+    const int event = ::eventfd(0, EFD_CLOEXEC);
+    const int handle =
+        TELAV_ClientItmUpgradeStart("192.168.1.19", kUser, kUser, itm.c_str(), event, 8000, 0);
+    ASSERT_TRUE(waitForEvent(event, 60s));
+    ::close(event);
+    EXPECT_EQ(TELAV_ClientItmUpgradeResult(handle), 0);
+    EXPECT_TRUE(sim().waitForLog("192.168.1.19 tcp:8000 UPGRADE_END ok"));
+    VersionRecord version{};
+    ASSERT_NE(TELAV_ClientGetVersion("", "192.168.1.19", kUser, kUser, &version, 8000), 0);
+    EXPECT_STREQ(version.programVersion, "V6.6.6");
 }
 
 // Against a device that takes 4 s for each answer, the release ends both

@@ -2,6 +2,7 @@
 // state reached by a real cause, parallel ITM upgrades, and the library
 // after TELAV_ClientExit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,7 @@ using namespace std::chrono;
 namespace {
 
 
-enum class RomFile { Good, Missing, CrcBroken, ItmInstead, Truncated };
+enum class RomFile { Good, Missing, Fifo, CrcBroken, ItmInstead, Truncated };
 
 struct RomCase {
     const char* name;
@@ -42,6 +43,12 @@ protected:
         switch (kind) {
             case RomFile::Good: return files.make("good.rom", wire::FirmwareKind::Rom, "web-2.0");
             case RomFile::Missing: return files.missing();
+            case RomFile::Fifo: {
+                // No writer ever comes: a blocking open would wait for good.
+                const std::string path = files.missing() + ".fifo";
+                EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                return path;
+            }
             case RomFile::ItmInstead: return files.make("x.itm", wire::FirmwareKind::Itm, "p-2");
             case RomFile::CrcBroken:
             case RomFile::Truncated: {
@@ -82,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RomCase{"Done", RomFile::Good, TcpFault::None, kLoopback, kUser, false, TELAV_ROM_DONE},
         RomCase{"FileMissing", RomFile::Missing, TcpFault::None, kLoopback, kUser, false,
+                TELAV_ROM_OPEN_FAILED},
+        RomCase{"FileIsAFifo", RomFile::Fifo, TcpFault::None, kLoopback, kUser, false,
                 TELAV_ROM_OPEN_FAILED},
         RomCase{"PayloadCrcBroken", RomFile::CrcBroken, TcpFault::None, kLoopback, kUser, false,
                 TELAV_ROM_READ_FAILED},

@@ -1,12 +1,15 @@
 // The BatchUpgrade command and its file dialog, with recording libraries,
 // scripted prompts and a manual sleeper.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
 
 #include "CommandContext.h"
 #include "ControlIds.h"
@@ -56,6 +59,48 @@ int AcceptLogin(QDialog& dialog)
     return QDialog::Accepted;
 }
 
+// The manual clock, with a gate in front of the gaps between starts: while it
+// is closed the batch's walk waits there, and only there.
+class GatedSleeper final : public Sleeper {
+public:
+    explicit GatedSleeper(ManualClock& clock) : clock_(clock) {}
+    void SleepFor(std::chrono::milliseconds duration) override
+    {
+        if (duration == UpgradeBatch::kStartGap) {
+            std::unique_lock lock(mutex_);
+            ++waiting_;
+            opened_.wait(lock, [&] { return open_; });
+            --waiting_;
+        }
+        clock_.SleepFor(duration);
+    }
+    void Close()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    bool Waiting()
+    {
+        std::lock_guard lock(mutex_);
+        return waiting_ > 0;
+    }
+
+private:
+    ManualClock& clock_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
+    int waiting_ = 0;
+};
+
 class BatchUpgradeCommand : public ::testing::Test {
 protected:
     LockedLog calls;
@@ -63,11 +108,12 @@ protected:
     UpgradeNetClient netClient{calls};
     ScriptedPrompts prompts;
     ManualClock clock;
+    GatedSleeper sleeper{clock};
     QTemporaryDir folder;
     std::string logPath = folder.filePath("update.log").toStdString();
     DeviceTableModel table;
     QItemSelectionModel selection{&table};
-    UpgradeBatch batch{discovery, netClient, logPath, clock, prompts, nullptr};
+    UpgradeBatch batch{discovery, netClient, logPath, sleeper, prompts, nullptr};
     QStringList statuses;
     std::vector<bool> buttons;
     bool focused = false;
@@ -115,7 +161,12 @@ protected:
 
     bool WorkersDone()
     {
-        return ProcessEventsUntil([&] { return batch.Workers().Running() == 0; });
+        return ProcessEventsUntil(
+            [&] { return batch.Workers().Running() == 0 && !batch.Workers().Starting(); });
+    }
+    bool WalkDone()
+    {
+        return ProcessEventsUntil([&] { return !batch.Workers().Starting(); });
     }
 };
 
@@ -131,12 +182,13 @@ TEST_F(BatchUpgradeCommand, RomBatchStartsAServerEvery100msAndLogsDecodersWhileW
     netClient.holdRom = [&](const std::string&) { return hold.load(); };
     ScriptUpgrade(kUpgradeRomBrowse, rom);
     Run();
+    ASSERT_TRUE(WalkDone());
     hold = false;
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"Are you sure to upgrade this device?"});
     EXPECT_EQ(prompts.messages[0].buttons, Prompts::Buttons::OkCancel);
     EXPECT_TRUE(batch.ProgressTimer().isActive());
     EXPECT_TRUE(batch.UpgradeInProgress());
-    EXPECT_EQ(buttons, (std::vector<bool>{false, false}));
+    EXPECT_EQ(buttons, (std::vector<bool>{false}));
     ASSERT_TRUE(WorkersDone());
     const QStringList lines = LogLines(logPath);
     ASSERT_EQ(lines.size(), 4);
@@ -150,6 +202,55 @@ TEST_F(BatchUpgradeCommand, RomBatchStartsAServerEvery100msAndLogsDecodersWhileW
     EXPECT_EQ(calls.Count("ItmStart("), 0);
     const auto sleeps = clock.Sleeps();
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100ms), 2) << "one gap per started server";
+}
+
+TEST_F(BatchUpgradeCommand, TheWalkNeverHoldsTheWindowAndTheBatchEndsWithItsLastLine)
+{
+    AddRow(table, 1);
+    AddRow(table, 2, 2);
+    Check({0, 1});
+    sleeper.Close();
+    ScriptUpgrade(kUpgradeItmBrowse, itm);
+    Run();  // returns while the walk waits in its first gap
+    EXPECT_TRUE(batch.UpgradeInProgress());
+    EXPECT_EQ(buttons, (std::vector<bool>{false}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 1; }));
+    netClient.FinishItm("10.0.0.1");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return batch.Workers().Running() == 0; }));
+    ASSERT_TRUE(sleeper.Waiting());
+    batch.ProgressStep();
+    EXPECT_TRUE(statuses.isEmpty()) << "the decoder's line is still to come";
+    EXPECT_TRUE(batch.UpgradeInProgress());
+
+    sleeper.Open();
+    ASSERT_TRUE(WalkDone());
+    batch.ProgressStep();
+    EXPECT_EQ(statuses, QStringList{"Status\uFF1AAll upgrade done"});
+    EXPECT_EQ(LogLines(logPath), (QStringList{"10.0.0.1 Upgrade ITM successful",
+                                              "10.0.0.2 is decoder,cannot upgrade!"}));
+}
+
+TEST_F(BatchUpgradeCommand, ADeviceListedTwiceIsUpgradedOnceAndItsOtherRowSaysSo)
+{
+    AddRow(table, 1);
+    AddRow(table, 1);  // answered both search dialects
+    AddRow(table, 2);
+    Check({0, 1, 2});
+    ScriptUpgrade(kUpgradeItmBrowse, itm);
+    Run();
+    ASSERT_TRUE(WalkDone());
+    EXPECT_EQ(calls.Count("ItmStart(10.0.0.1,"), 1);
+    EXPECT_EQ(calls.Count("ItmStart(10.0.0.2,"), 1);
+    for (const char* ip : {"10.0.0.1", "10.0.0.2"})
+        netClient.FinishItm(ip);
+    ASSERT_TRUE(WorkersDone());
+    QStringList lines = LogLines(logPath);
+    lines.sort();
+    EXPECT_EQ(lines,
+              (QStringList{"10.0.0.1 Upgrade ITM successful",
+                           "10.0.0.1 is the same device as 10.0.0.1 (00-56-54-00-00-01), one "
+                           "upgrade per device",
+                           "10.0.0.2 Upgrade ITM successful"}));
 }
 
 TEST_F(BatchUpgradeCommand, TheLastSuccessfulBrowseDecidesTheKind)
@@ -187,6 +288,10 @@ TEST_F(BatchUpgradeCommand, EveryCancelAndEveryUnopenableFileStartsNothing)
     AddRow(table, 2, 2);
     Check({0, 1});
     const QString folderPath = folder.path();
+    // A FIFO never opens for reading without a writer: a blocking open
+    // would hang the window for good.
+    const QString fifo = folder.filePath("chosen-by-mistake.rom");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         const char* name;
         std::vector<int> answers;  // confirmation
@@ -215,6 +320,10 @@ TEST_F(BatchUpgradeCommand, EveryCancelAndEveryUnopenableFileStartsNothing)
         {"a folder",
          {},
          {ChooseFiles(prompts, {{kUpgradeRomBrowse, folderPath}}), AcceptLogin},
+         {"Are you sure to upgrade this device?", "Open file failed!"}},
+        {"a FIFO",
+         {},
+         {ChooseFiles(prompts, {{kUpgradeRomBrowse, fifo}}), AcceptLogin},
          {"Are you sure to upgrade this device?", "Open file failed!"}},
     };
     for (const auto& c : cases) {
@@ -256,6 +365,7 @@ TEST_F(BatchUpgradeCommand, OnlyDecodersChecked_LinesButNoWorkerAndButtonsStayEn
     Check({0, 1});
     ScriptUpgrade(kUpgradeItmBrowse, itm);
     Run();
+    ASSERT_TRUE(WalkDone());
     EXPECT_EQ(LogLines(logPath), (QStringList{"10.0.0.1 is decoder,cannot upgrade!",
                                               "10.0.0.2 is decoder,cannot upgrade!"}));
     EXPECT_TRUE(buttons.empty());

@@ -98,12 +98,13 @@ TEST_F(Workers, RomStartTakesEveryJobFieldInOrder)
 
 TEST_F(Workers, RomUpgradesRunStrictlyOneAfterAnother)
 {
-    // Each start looks at the log: the device before must have its line.
-    std::vector<int> linesAtStart;
+    // Each start looks back: the device before must have ended, restart
+    // included. (Its line may come later: it is written off the lock.)
+    std::vector<int> restartsAtStart;
     std::mutex seen;
     netClient.onRomStart = [&](const std::string&) {
         std::lock_guard lock(seen);
-        linesAtStart.push_back(int(LogLines(logPath).size()));
+        restartsAtStart.push_back(calls.Count("Restart("));
     };
     std::atomic<bool> hold{true};
     netClient.holdRom = [&](const std::string&) { return hold.load(); };
@@ -115,7 +116,7 @@ TEST_F(Workers, RomUpgradesRunStrictlyOneAfterAnother)
     EXPECT_EQ(calls.Count("RomStart("), 1) << "the second waits while the first polls";
     hold = false;
     ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
-    EXPECT_EQ(linesAtStart, (std::vector<int>{0, 1}));
+    EXPECT_EQ(restartsAtStart, (std::vector<int>{0, 1}));
     EXPECT_EQ(LogLines(logPath).size(), 2);
 }
 

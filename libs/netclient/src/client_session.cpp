@@ -12,7 +12,7 @@ SessionError ClientSession::open(const char* ip, int port) {
     auto address = wire::parseIpv4(ip);
     if (!address) return SessionError::BadAddress;
     if (!inflight::attach(connection_, life_)) return SessionError::TransferFailed;
-    if (!connection_.connect(*address, static_cast<std::uint16_t>(port), kConnectTimeout))
+    if (!connection_.connect(*address, static_cast<std::uint16_t>(port), connectTimeout()))
         return SessionError::ConnectFailed;
     return SessionError::None;
 }
@@ -67,7 +67,7 @@ void ClientSession::queue(wire::Command command, std::initializer_list<wire::Byt
 }
 
 bool ClientSession::flush() {
-    const bool written = queuedPieces_.empty() || connection_.write(queuedPieces_, kTransferTimeout);
+    const bool written = queuedPieces_.empty() || connection_.write(queuedPieces_, idleTimeout());
     queuedPieces_.clear();
     queuedHeads_.clear();
     return written;
@@ -78,8 +78,17 @@ bool ClientSession::answerWaiting() const {
 }
 
 std::optional<Answer> ClientSession::receive(wire::Command command) {
+    return receive(command, idleTimeout(), TcpConnection::Wait::WhileProgressing);
+}
+
+std::optional<Answer> ClientSession::receiveWithin(wire::Command command, milliseconds bound) {
+    return receive(command, bound, TcpConnection::Wait::AtMost);
+}
+
+std::optional<Answer> ClientSession::receive(wire::Command command, milliseconds timeout,
+                                             TcpConnection::Wait wait) {
     std::uint8_t head[wire::kClientHeaderSize];
-    if (!connection_.read(head, sizeof head, kTransferTimeout)) return std::nullopt;
+    if (!connection_.read(head, sizeof head, timeout, wait)) return std::nullopt;
     auto header = wire::decodeClientHeader(head);
     const std::uint32_t expected = nextAnswer_++;
     if (!header || header->command != command || header->sequence != expected) {
@@ -88,7 +97,7 @@ std::optional<Answer> ClientSession::receive(wire::Command command) {
     }
     Answer answer{header->status, wire::Bytes(static_cast<std::size_t>(header->payloadLength))};
     if (!answer.payload.empty() &&
-        !connection_.read(answer.payload.data(), answer.payload.size(), kTransferTimeout))
+        !connection_.read(answer.payload.data(), answer.payload.size(), timeout, wait))
         return std::nullopt;
     return answer;
 }

@@ -11,12 +11,10 @@
 
 #include "library_state.h"
 #include "tcp_connection.h"
+#include "timeouts.h"
 #include "vistrek/wire/client_messages.h"
 
 namespace vistrek::netclient {
-
-constexpr milliseconds kConnectTimeout{3000};
-constexpr milliseconds kTransferTimeout{5000};
 
 // Ordered as the upgrade codes -3 .. -7 that report them.
 enum class SessionError { None, BadAddress, ConnectFailed, TransferFailed, LoginRefused };
@@ -58,10 +56,16 @@ public:
                std::uint8_t areaTag = 0);
     bool flush();
     std::optional<Answer> receive(wire::Command command);
+    // An answer that may take up to `bound`, however little moves meanwhile
+    // (UPGRADE_END: the device writes its flash first).
+    std::optional<Answer> receiveWithin(wire::Command command, milliseconds bound);
     // True when the next answer's header has arrived: receive() would not wait.
     bool answerWaiting() const;
 
 private:
+    std::optional<Answer> receive(wire::Command command, milliseconds timeout,
+                                  TcpConnection::Wait wait);
+
     unsigned life_;
     TcpConnection connection_;
     std::deque<std::array<std::uint8_t, wire::kClientHeaderSize>> queuedHeads_;

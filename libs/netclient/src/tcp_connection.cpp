@@ -1,12 +1,29 @@
 #include "tcp_connection.h"
 
+#include <sys/ioctl.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <asio.hpp>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace vistrek::netclient {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// How often a waiting step looks for progress.
+constexpr milliseconds kProgressLook{200};
+// Largest piece one system call may write: the whole request batch, rather
+// than asio's default of 64 KiB a call.
+constexpr std::size_t kMaxWritePerCall = 4 * 1024 * 1024;
+
+}  // namespace
 
 struct TcpConnection::Impl {
     asio::io_context io;
@@ -22,10 +39,23 @@ struct TcpConnection::Impl {
     std::mutex abortMutex;
     bool aborted = false;
 
-    // Runs the started operation for at most `timeout`; a late operation is
+    // Bytes sent and not yet acknowledged by the peer; -1 where the system
+    // cannot tell.
+    long unacknowledged() {
+#if defined(__linux__)
+        int queued = 0;
+        if (socket.is_open() && ::ioctl(socket.native_handle(), SIOCOUTQ, &queued) == 0)
+            return queued;
+#endif
+        return -1;
+    }
+
+    // Runs the started operation. `moved` counts the bytes it has moved so
+    // far; with WhileProgressing the step fails only after `timeout` without
+    // a byte moved and without the peer acknowledging any. A failed step is
     // cancelled by closing the socket, which also makes every later step fail.
     template <typename Start>
-    bool runWithin(milliseconds timeout, Start start) {
+    bool run(milliseconds timeout, Wait wait, const std::size_t& moved, Start start) {
         asio::error_code result = asio::error::would_block;
         {
             std::lock_guard lock(abortMutex);
@@ -33,7 +63,25 @@ struct TcpConnection::Impl {
             start(result);
         }
         io.restart();
-        io.run_for(timeout);
+        if (wait == Wait::AtMost) {
+            io.run_for(timeout);
+        } else {
+            auto lastProgress = Steady::now();
+            std::size_t movedSeen = moved;
+            long unackedSeen = unacknowledged();
+            for (;;) {
+                io.run_for(std::min(timeout, kProgressLook));
+                if (result != asio::error::would_block) break;
+                const long unacked = unacknowledged();
+                if (moved != movedSeen || (unacked >= 0 && unacked < unackedSeen))
+                    lastProgress = Steady::now();
+                else if (Steady::now() - lastProgress >= timeout)
+                    break;
+                movedSeen = moved;
+                unackedSeen = unacked;
+                if (io.stopped()) io.restart();
+            }
+        }
         if (result == asio::error::would_block) {
             asio::error_code ignored;
             socket.close(ignored);
@@ -51,7 +99,8 @@ TcpConnection::~TcpConnection() = default;
 bool TcpConnection::connect(const wire::Ipv4& ip, std::uint16_t port, milliseconds timeout) {
     const asio::ip::tcp::endpoint endpoint(
         asio::ip::address_v4(asio::ip::address_v4::bytes_type{ip}), port);
-    const bool connected = impl_->runWithin(timeout, [&](asio::error_code& result) {
+    const std::size_t nothing = 0;
+    const bool connected = impl_->run(timeout, Wait::AtMost, nothing, [&](asio::error_code& result) {
         impl_->socket.async_connect(endpoint,
                                     [&result](const asio::error_code& error) { result = error; });
     });
@@ -72,13 +121,19 @@ bool TcpConnection::write(std::span<const wire::ByteView> pieces, milliseconds t
     std::vector<asio::const_buffer> buffers;
     buffers.reserve(pieces.size());
     for (const wire::ByteView& piece : pieces) buffers.emplace_back(piece.data(), piece.size());
-    return impl_->runWithin(timeout, [&](asio::error_code& result) {
-        asio::async_write(impl_->socket, buffers,
-                          [&result](const asio::error_code& error, std::size_t) { result = error; });
+    std::size_t moved = 0;
+    return impl_->run(timeout, Wait::WhileProgressing, moved, [&](asio::error_code& result) {
+        asio::async_write(
+            impl_->socket, buffers,
+            [&moved](const asio::error_code& error, std::size_t count) -> std::size_t {
+                moved = count;
+                return error ? 0 : kMaxWritePerCall;
+            },
+            [&result](const asio::error_code& error, std::size_t) { result = error; });
     });
 }
 
-bool TcpConnection::read(std::uint8_t* into, std::size_t size, milliseconds timeout) {
+bool TcpConnection::read(std::uint8_t* into, std::size_t size, milliseconds timeout, Wait wait) {
     Impl& impl = *impl_;
     const std::size_t buffered = std::min(size, impl.inboxEnd - impl.inboxStart);
     if (buffered > 0) std::memcpy(into, impl.inbox.data() + impl.inboxStart, buffered);
@@ -87,22 +142,31 @@ bool TcpConnection::read(std::uint8_t* into, std::size_t size, milliseconds time
     size -= buffered;
     if (size == 0) return true;
     if (!impl.socket.is_open()) return false;
+    std::size_t received = 0;
     if (size >= impl.inbox.size()) {
-        return impl.runWithin(timeout, [&](asio::error_code& result) {
-            asio::async_read(impl.socket, asio::buffer(into, size),
-                             [&result](const asio::error_code& error, std::size_t) {
-                                 result = error;
-                             });
+        return impl.run(timeout, wait, received, [&](asio::error_code& result) {
+            asio::async_read(
+                impl.socket, asio::buffer(into, size),
+                [&received, size](const asio::error_code& error, std::size_t count) -> std::size_t {
+                    received = count;
+                    return error ? 0 : size - count;
+                },
+                [&result](const asio::error_code& error, std::size_t) { result = error; });
         });
     }
     // Whatever else has come rides along into the inbox.
-    std::size_t received = 0;
-    const bool ok = impl.runWithin(timeout, [&](asio::error_code& result) {
-        asio::async_read(impl.socket, asio::buffer(impl.inbox), asio::transfer_at_least(size),
-                         [&result, &received](const asio::error_code& error, std::size_t count) {
-                             result = error;
-                             received = count;
-                         });
+    const bool ok = impl.run(timeout, wait, received, [&](asio::error_code& result) {
+        asio::async_read(
+            impl.socket, asio::buffer(impl.inbox),
+            [&received, size, room = impl.inbox.size()](const asio::error_code& error,
+                                                        std::size_t count) -> std::size_t {
+                received = count;
+                return error || count >= size ? 0 : room - count;
+            },
+            [&result, &received](const asio::error_code& error, std::size_t count) {
+                result = error;
+                received = count;
+            });
     });
     if (!ok) return false;
     std::memcpy(into, impl.inbox.data(), size);

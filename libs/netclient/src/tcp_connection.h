@@ -13,6 +13,16 @@ using std::chrono::milliseconds;
 
 class TcpConnection {
 public:
+    // How a step's time-out counts.
+    enum class Wait {
+        // Fails once `timeout` passes without progress: a byte moved either
+        // way, or the peer acknowledging bytes sent earlier. A link shared by
+        // many transfers is slow, not dead.
+        WhileProgressing,
+        // Fails once `timeout` has passed, whatever moved.
+        AtMost,
+    };
+
     TcpConnection();
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
@@ -23,7 +33,8 @@ public:
     // Writes the pieces in order as one stream of bytes.
     bool write(std::span<const wire::ByteView> pieces, milliseconds timeout);
     // Reads exactly size bytes; false on time-out, close or error.
-    bool read(std::uint8_t* into, std::size_t size, milliseconds timeout);
+    bool read(std::uint8_t* into, std::size_t size, milliseconds timeout,
+              Wait wait = Wait::WhileProgressing);
     // Bytes received and not read yet; 0 on a closed connection.
     std::size_t bytesWaiting() const;
     void close();
