@@ -23,7 +23,8 @@ QMessageBox::Icon ToQt(Prompts::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-// "ITM Files(*.itm)|*.itm||" becomes "ITM Files(*.itm) (*.itm)".
+// "ITM Files(*.itm)|*.itm||" becomes "ITM Files(*.itm) (*.itm)": Qt reads the
+// pattern from the last parentheses, whatever the name holds.
 QString ToQtFilter(const QString& filter)
 {
     const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
@@ -53,7 +54,10 @@ int QtPrompts::RunDialog(QDialog& dialog)
 
 QString QtPrompts::PickOpenFile(QWidget* owner, const QString& filter, const QString& defaultSuffix)
 {
-    QFileDialog picker(owner, QString(), QString(), ToQtFilter(filter));
+    QFileDialog picker(owner);
+    // The list shows each filter's name as written, not its pattern once more.
+    picker.setOption(QFileDialog::HideNameFilterDetails);
+    picker.setNameFilter(ToQtFilter(filter));
     picker.setFileMode(QFileDialog::ExistingFile);
     picker.setAcceptMode(QFileDialog::AcceptOpen);
     picker.setDefaultSuffix(defaultSuffix);

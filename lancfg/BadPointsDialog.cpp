@@ -99,8 +99,8 @@ void BadPointsDialog::accept()
         QDialog::accept();
         return;
     }
-    // Both edits passed their own ranges, yet no pair with this minimum may
-    // pass: say which values can.
+    // Each edit passed its own range but the pair did not; a minimum of 1024
+    // or more never can, as the maximum stops there: say which values pass.
     Refuse(
         *res::Control<QLineEdit>(*this, kBadPointsMinEdit),
         QStringLiteral("Static BP min must be less than Static BP max: min 0 to %1, max 1 to %2!")

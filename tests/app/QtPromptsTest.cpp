@@ -46,5 +46,33 @@ TEST(QtPrompts, MessagesShowTheirTextsAsPlainText)
     EXPECT_EQ(shown, text);
 }
 
+TEST(QtPrompts, TheFilePickerShowsEachFilterByItsNameAndKeepsItsPattern)
+{
+    const struct {
+        const char* filter;
+        const char* shown;
+        const char* pattern;
+    } cases[] = {
+        {"ROM Files(*.rom)|*.rom||", "ROM Files(*.rom)", "*.rom"},
+        {"ITM Files(*.itm)|*.itm||", "ITM Files(*.itm)", "*.itm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        QStringList shown, patterns;
+        WhenShown<QFileDialog>([&](QFileDialog& picker) {
+            const auto* list = picker.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->itemText(i);
+            patterns = picker.findChild<QFileSystemModel*>()->nameFilters();
+            picker.reject();
+        });
+        QtPrompts prompts;
+        EXPECT_TRUE(
+            prompts.PickOpenFile(nullptr, QString::fromLatin1(c.filter), "open File").isEmpty());
+        EXPECT_EQ(shown, QStringList{c.shown});
+        EXPECT_EQ(patterns, QStringList{c.pattern});
+    }
+}
+
 }  // namespace
 }  // namespace vistrek::testing
