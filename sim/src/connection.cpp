@@ -27,10 +27,13 @@ void Connection::armTimer(std::chrono::milliseconds timeout) {
 }
 
 void Connection::readExactly(size_t size, std::chrono::milliseconds timeout, ReadThen then) {
-    buffer_.resize(size);
+    // Grown only: shrinking it to each 88-byte header and growing it back for
+    // each payload zero-filled 64 KiB per upgrade chunk, as much work as
+    // receiving the chunk itself.
+    if (buffer_.size() < size) buffer_.resize(size);
     armTimer(timeout);
-    asio::async_read(socket_, asio::buffer(buffer_),
-                     [self = shared_from_this(), then = std::move(then)](
+    asio::async_read(socket_, asio::buffer(buffer_.data(), size),
+                     [self = shared_from_this(), size, then = std::move(then)](
                          const asio::error_code& error, size_t) {
                          self->timer_.cancel();
                          // The client's end, logged so a test can tell that
@@ -38,7 +41,7 @@ void Connection::readExactly(size_t size, std::chrono::milliseconds timeout, Rea
                          if (error && error != asio::error::operation_aborted)
                              self->log("CLOSE", "peer");
                          if (error || !self->deviceStillThere()) return self->close();
-                         then(wire::ByteView(self->buffer_));
+                         then(wire::ByteView(self->buffer_.data(), size));
                      });
 }
 
