@@ -58,14 +58,24 @@ void UpgradeBatch::ProgressStep()
     emit upgradeButtonsEnabled(true);
     progressTimer_.stop();
     // Every result belongs in the log; say so when some could not get there.
-    if (const int lost = workers_.TakeLostLines())
-        prompts_.ShowMessage(owner_,
-                             QStringLiteral("%1 upgrade result line(s) could not be written to "
-                                            "the log %2; they were printed on the standard "
-                                            "error output instead.")
-                                 .arg(lost)
-                                 .arg(QString::fromStdString(logPath_)),
-                             Prompts::Buttons::Ok, Prompts::Icon::Warning);
+    const int lost = workers_.TakeLostLines();
+    if (lost == 0)
+        return;
+    const QString log = QString::fromStdString(logPath_);
+    const QString why =
+        workers_.LogRefused()
+            ? QStringLiteral(
+                  "%1 is not a regular file of its own (a link or something else "
+                  "stands there), so nothing was written through it: %2 upgrade "
+                  "result line(s) were printed on the standard error output instead.")
+                  .arg(log)
+                  .arg(lost)
+            : QStringLiteral(
+                  "%1 upgrade result line(s) could not be written to the log %2; "
+                  "they were printed on the standard error output instead.")
+                  .arg(lost)
+                  .arg(log);
+    prompts_.ShowMessage(owner_, why, Prompts::Buttons::Ok, Prompts::Icon::Warning);
 }
 
 }  // namespace vistrek

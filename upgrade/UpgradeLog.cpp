@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,11 +24,51 @@ namespace {
 constexpr int kAttempts = 50;
 constexpr std::chrono::milliseconds kPause{20};
 
-enum class Outcome { kWritten, kRetry };
+enum class Outcome { kWritten, kRetry, kRefused };
 
-bool WriteAll(int fd, const std::string& text)
+// Says once per run that the log stands refused; the lines themselves then go
+// to the standard error output one by one.
+void TellRefusedOnce(const std::string& path)
 {
-    std::size_t done = 0;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr,
+                     "vistrek: %s is not a regular file of its own (a link or something else "
+                     "stands there): nothing is written through it; upgrade results go to the "
+                     "standard error output instead\n",
+                     path.c_str());
+}
+
+// Opens the log for writing without following a link and without blocking,
+// and keeps it only when it is a regular file with no other name: whatever
+// else stands there (a link to another file, a FIFO, a device, a second name
+// of another file) must never be written through. -1 with `refused` set when
+// something else stands there, -1 alone for other failures (errno tells).
+int OpenLogFile(const std::string& path, int flags, bool& refused)
+{
+    refused = false;
+    const int fd = ::open(path.c_str(),
+                          flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A link (ELOOP), a FIFO with no reader (ENXIO), a folder (EISDIR).
+        refused = errno == ELOOP || errno == ENXIO || errno == EISDIR;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1) {
+        ::close(fd);
+        refused = true;
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// Writes text from `done` on and moves `done` along, so a record cut short
+// (a full disk) is completed from where it stopped, never written again
+// from its start.
+bool WriteFrom(int fd, const std::string& text, std::size_t& done)
+{
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
@@ -39,11 +80,14 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-Outcome TryAppend(const std::string& path, const std::string& text)
+Outcome TryAppend(const std::string& path, const std::string& text, std::size_t& done)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)  // removed since start-up: make it again
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    bool refused = false;
+    int fd = OpenLogFile(path, O_APPEND, refused);
+    if (fd < 0 && !refused && errno == ENOENT)  // removed since start-up: make it again
+        fd = OpenLogFile(path, O_APPEND | O_CREAT, refused);
+    if (refused)
+        return Outcome::kRefused;
     if (fd < 0)
         return Outcome::kRetry;
     // Our own writers take turns before they get here; another process that
@@ -60,7 +104,7 @@ Outcome TryAppend(const std::string& path, const std::string& text)
         ::close(fd);
         return Outcome::kRetry;
     }
-    const bool written = WriteAll(fd, text);
+    const bool written = WriteFrom(fd, text, done);
     ::close(fd);  // also releases the lock
     return written ? Outcome::kWritten : Outcome::kRetry;
 }
@@ -81,29 +125,50 @@ std::string DefaultUpgradeLogPath()
 #endif
 }
 
-void CreateEmptyLog(const std::string& path)
+bool CreateEmptyLog(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        ::close(fd);
+    bool refused = false;
+    // Emptied only once it is known to be the log itself: truncating on open
+    // would empty whatever file a link there points to.
+    const int fd = OpenLogFile(path, O_CREAT, refused);
+    if (refused)
+        TellRefusedOnce(path);
+    if (fd < 0)
+        return !refused;
+    const bool emptied = ::ftruncate(fd, 0) == 0;
+    ::close(fd);
+    return emptied;
 }
 
-bool AppendLog(const std::string& path, const std::string& text, Sleeper& sleeper)
+LogOutcome WriteLogRecord(const std::string& path, const std::string& text, Sleeper& sleeper)
 {
     // The program's own writers queue here rather than spin on the file lock;
     // the file lock keeps other processes' records whole.
     static std::mutex writers;
+    std::size_t done = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Outcome outcome;
         {
             std::lock_guard turn(writers);
-            if (TryAppend(path, text) == Outcome::kWritten)
-                return true;
+            outcome = TryAppend(path, text, done);
+        }
+        if (outcome == Outcome::kWritten)
+            return LogOutcome::kWritten;
+        if (outcome == Outcome::kRefused) {
+            TellRefusedOnce(path);
+            std::fprintf(stderr, "vistrek: upgrade result: %s", text.c_str());
+            return LogOutcome::kRefused;
         }
         sleeper.SleepFor(kPause);
     }
     std::fprintf(stderr, "vistrek: could not write to the upgrade log %s (%s): %s", path.c_str(),
-                 std::strerror(errno), text.c_str());
-    return false;
+                 std::strerror(errno), text.c_str() + done);
+    return LogOutcome::kLost;
+}
+
+bool AppendLog(const std::string& path, const std::string& text, Sleeper& sleeper)
+{
+    return WriteLogRecord(path, text, sleeper) == LogOutcome::kWritten;
 }
 
 bool AppendLog(const std::string& path, const std::string& text)

@@ -72,6 +72,7 @@ struct UpgradeWorkers::Shared {
     std::atomic<int> runningUpgrades{0};
     std::atomic<int> startersRunning{0};
     std::atomic<int> lostLines{0};
+    std::atomic<bool> logRefused{false};
 
     // Library calls hold the gate shared; Stop() takes it exclusively once,
     // after which `stopping` keeps every worker away from the libraries.
@@ -94,8 +95,11 @@ struct UpgradeWorkers::Shared {
 
     void Append(const std::string& line)
     {
-        if (!AppendLog(logPath, line, sleeper))
+        const LogOutcome outcome = WriteLogRecord(logPath, line, sleeper);
+        if (outcome != LogOutcome::kWritten)
             ++lostLines;
+        if (outcome == LogOutcome::kRefused)
+            logRefused = true;
     }
 
     void Ended()
@@ -314,6 +318,11 @@ void UpgradeWorkers::AppendLine(const std::string& line)
 int UpgradeWorkers::TakeLostLines()
 {
     return shared_->lostLines.exchange(0);
+}
+
+bool UpgradeWorkers::LogRefused() const
+{
+    return shared_->logRefused;
 }
 
 void UpgradeWorkers::RefuseLibraryCalls()

@@ -52,6 +52,9 @@ public:
     void AppendLine(const std::string& line);
     // Lines that could not be written since the last call.
     int TakeLostLines();
+    // Something other than a regular file stands at the log's path, so no
+    // line is written through it.
+    bool LogRefused() const;
 
     // For the start of the program's exit, before the libraries are released:
     // from now on no worker starts a library call, so none can reach a

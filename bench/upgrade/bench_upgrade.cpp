@@ -1,13 +1,17 @@
 // Batch upgrade figures (bench/upgrade/run prints them; never pass/fail):
 //
-//   bench_upgrade library FILE DEVICES N   N ITM upgrades at once through the
-//                                          client library, against one alone
-//   bench_upgrade program FILE DEVICES N   the same batch through the program's
-//                                          workers, started 100 ms apart as the
-//                                          handler does: from the last start to
-//                                          the last log line, against one alone
-//   bench_upgrade log N                    AppendLog from N threads at once:
-//                                          lines per second and lines lost
+//   bench_upgrade library FILE DEVICES N RAW_MBPS FLASH_MS
+//       N ITM upgrades at once through the client library: wall time against
+//       N images at the raw-TCP rate RAW_MBPS (MB/s) plus one flash
+//   bench_upgrade program FILE DEVICES N LINK_MBIT FLASH_MS
+//       the same batch through the program's batch walk (rows 100 ms apart, off
+//       the window's thread): first start to last log line against N images at
+//       the link's rate plus one flash, and how many succeeded
+//   bench_upgrade stall FILE DEVICES N
+//       the longest the window's thread goes without running a 10 ms timer
+//       while it hands such a batch over and watches its progress
+//   bench_upgrade log N
+//       AppendLog from N threads at once: lines per second and lines lost
 //
 // DEVICES is a file of "IP DATA_PORT" lines (at least N). The libraries are
 // the ones next to this program, bound as the program binds them.
@@ -16,8 +20,11 @@
 #include <unistd.h>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +38,8 @@
 
 #include "Clock.h"
 #include "DeviceLibraries.h"
+#include "Prompts.h"
+#include "UpgradeBatch.h"
 #include "UpgradeJob.h"
 #include "UpgradeLog.h"
 #include "UpgradeWorkers.h"
@@ -109,77 +118,133 @@ double LibraryBatch(NetClientApi& client, const char* file, const std::vector<De
     return ms;
 }
 
-int Library(const char* file, const char* list, int count)
+double FileBytes(const char* file)
+{
+    return double(QFileInfo(QString::fromLocal8Bit(file)).size());
+}
+
+int Library(const char* file, const char* list, int count, double rawMBps, double flashMs)
 {
     DeviceLibraries libraries = Bind();
     NetClientApi& client = *libraries.netClient;
     client.ClientInit(0, nullptr, 0, 0, 0);
     const std::vector<Device> devices = ReadDevices(list, count);
-    std::vector<double> alone;
     int failures = 0;
-    for (int run = 0; run < 5; ++run)
-        alone.push_back(LibraryBatch(client, file, {devices.front()}, failures));
-    std::sort(alone.begin(), alone.end());
-    const double one = alone[alone.size() / 2];
     const double all = LibraryBatch(client, file, devices, failures);
+    const double ideal = count * FileBytes(file) / (rawMBps * 1e6) * 1000.0 + flashMs;
     std::printf(
-        "library: one device %.1f ms (median of 5), %d at once %.1f ms, %.1fx one device "
-        "(goal <= 1.2x), %d failed\n",
-        one, count, all, all / one, failures);
+        "library: %d at once %.0f ms; %d images at the raw-TCP rate (%.0f MB/s) plus one flash "
+        "(%.0f ms) %.0f ms: %.2fx (goal <= 1.2x); %d failed\n",
+        count, all, count, rawMBps, flashMs, ideal, all / ideal, failures);
     client.ClientExit();
     return 0;
 }
 
-// Starts the batch as the handler does and returns the milliseconds from the
-// last start to the last log line.
-double ProgramBatch(DeviceLibraries& libraries, const char* file,
-                    const std::vector<Device>& devices, const std::string& logPath,
-                    std::chrono::milliseconds gap)
+std::vector<UpgradeWorkers::BatchStep> BatchOf(const char* file, const std::vector<Device>& devices)
 {
-    CreateEmptyLog(logPath);
-    UpgradeWorkers workers(*libraries.discovery, *libraries.netClient, logPath,
-                           SystemClock::Instance());
-    Steady::time_point lastStart;
+    std::vector<UpgradeWorkers::BatchStep> steps;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         DeviceRecord record{};
         std::snprintf(record.ip, sizeof record.ip, "%s", devices[i].ip.c_str());
         std::snprintf(record.serverName, sizeof record.serverName, "bench-%zu", i);
         record.dataPort = devices[i].port;
         record.deviceType = 1;
-        if (i > 0)
-            std::this_thread::sleep_for(gap);
-        lastStart = Steady::now();
-        workers.Start(MakeUpgradeJob(record, QByteArray(file), "246135", "246135"),
-                      UpgradeWorkers::Kind::kItm);
+        steps.emplace_back(MakeUpgradeJob(record, QByteArray(file), "246135", "246135"));
     }
-    // A worker leaves the count right after its line.
-    while (workers.Running() > 0)
-        std::this_thread::sleep_for(1ms);
-    return MsSince(lastStart);
+    return steps;
 }
 
-int Program(const char* file, const char* list, int count)
+QStringList LogLinesOf(const std::string& path)
+{
+    QFile log(QString::fromStdString(path));
+    log.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+int Program(const char* file, const char* list, int count, double linkMbit, double flashMs)
 {
     DeviceLibraries libraries = Bind();
     libraries.discovery->Init();
     libraries.netClient->ClientInit(0, nullptr, 0, 0, 0);
     const std::vector<Device> devices = ReadDevices(list, count);
     const std::string logPath = "/tmp/bench-upgrade-" + std::to_string(::getpid()) + ".log";
-    std::vector<double> alone;
-    for (int run = 0; run < 3; ++run)
-        alone.push_back(ProgramBatch(libraries, file, {devices.front()}, logPath, 100ms));
-    std::sort(alone.begin(), alone.end());
-    const double one = alone[alone.size() / 2];
-    const double last = ProgramBatch(libraries, file, devices, logPath, 100ms);
-    QFile log(QString::fromStdString(logPath));
-    log.open(QIODevice::ReadOnly);
-    const QStringList lines = QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
-    const auto succeeded = lines.filter(" Upgrade ITM successful").size();
+    CreateEmptyLog(logPath);
+    double ms = 0;
+    {
+        UpgradeWorkers workers(*libraries.discovery, *libraries.netClient, logPath,
+                               SystemClock::Instance());
+        const auto start = Steady::now();
+        workers.StartBatch(BatchOf(file, devices), UpgradeWorkers::Kind::kItm,
+                           UpgradeBatch::kStartGap);
+        // A worker leaves the count right after its line.
+        while (workers.Running() > 0 || workers.Starting())
+            std::this_thread::sleep_for(1ms);
+        ms = MsSince(start);
+    }
+    const auto succeeded = LogLinesOf(logPath).filter(" Upgrade ITM successful").size();
+    const double ideal = count * FileBytes(file) * 8 / (linkMbit * 1e6) * 1000.0 + flashMs;
     std::printf(
-        "program: one device %.1f ms from its start to its line (median of 3; the worker "
-        "tests its event every 1000 ms), %d started 100 ms apart: last start to last line "
-        "%.1f ms, %.2fx one device (goal <= 1.2x), %lld of %d lines successful\n",
-        one, count, last, last / one, static_cast<long long>(succeeded), count);
+        "program: %d servers, rows 100 ms apart: first start to last log line %.0f ms; %d images "
+        "at %.0f Mbit/s plus one flash (%.0f ms) %.0f ms: %.2fx (goal <= 1.15x); %lld of %d "
+        "successful\n",
+        count, ms, count, linkMbit, flashMs, ideal, ms / ideal, static_cast<long long>(succeeded),
+        count);
+    std::remove(logPath.c_str());
+    libraries.netClient->ClientExit();
+    libraries.discovery->Cleanup();
+    return 0;
+}
+
+// No message box may come up here; the batch would only ask about lost lines.
+class SilentPrompts final : public Prompts {
+public:
+    int ShowMessage(QWidget*, const QString& text, Buttons, Icon) override
+    {
+        std::fprintf(stderr, "bench_upgrade: message: %s\n", qPrintable(text));
+        return kOk;
+    }
+    int RunDialog(QDialog&) override { return 0; }
+    QString PickOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
+    bool OpenWithDesktop(const QString&) override { return false; }
+};
+
+int Stall(const char* file, const char* list, int count)
+{
+    DeviceLibraries libraries = Bind();
+    libraries.discovery->Init();
+    libraries.netClient->ClientInit(0, nullptr, 0, 0, 0);
+    const std::vector<Device> devices = ReadDevices(list, count);
+    const std::string logPath = "/tmp/bench-upgrade-stall-" + std::to_string(::getpid()) + ".log";
+    CreateEmptyLog(logPath);
+    SilentPrompts prompts;
+    qint64 longest = 0;
+    {
+        UpgradeBatch batch(*libraries.discovery, *libraries.netClient, logPath,
+                           SystemClock::Instance(), prompts, nullptr);
+        QObject::connect(&batch.ProgressTimer(), &QTimer::timeout, &batch,
+                         [&batch] { batch.ProgressStep(); });
+        bool done = false;
+        QObject::connect(&batch, &UpgradeBatch::upgradeButtonsEnabled,
+                         [&done](bool enabled) { done = enabled; });
+        // The window's thread: a 10 ms timer, and how late each tick comes.
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
+        QTimer::singleShot(0, [&] {
+            sinceTick.start();
+            tick.start();
+            batch.WatchProgress();
+            batch.Start(BatchOf(file, devices), UpgradeWorkers::Kind::kItm);
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    std::printf(
+        "window thread: %d servers handed over and watched to the end, longest gap between "
+        "ticks of a 10 ms timer %lld ms (goal <= 100 ms)\n",
+        count, static_cast<long long>(longest));
     std::remove(logPath.c_str());
     libraries.netClient->ClientExit();
     libraries.discovery->Cleanup();
@@ -227,13 +292,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "library" && argc == 5)
-        return Library(argv[2], argv[3], std::atoi(argv[4]));
-    if (mode == "program" && argc == 5)
-        return Program(argv[2], argv[3], std::atoi(argv[4]));
+    if (mode == "library" && argc == 7)
+        return Library(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]),
+                       std::atof(argv[6]));
+    if (mode == "program" && argc == 7)
+        return Program(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]),
+                       std::atof(argv[6]));
+    if (mode == "stall" && argc == 5)
+        return Stall(argv[2], argv[3], std::atoi(argv[4]));
     if (mode == "log" && argc == 3)
         return Log(std::atoi(argv[2]));
     std::fprintf(stderr,
-                 "usage: bench_upgrade library|program FILE DEVICES N | bench_upgrade log N\n");
+                 "usage: bench_upgrade library FILE DEVICES N RAW_MBPS FLASH_MS | program FILE "
+                 "DEVICES N LINK_MBIT FLASH_MS | stall FILE DEVICES N | log N\n");
     return 2;
 }

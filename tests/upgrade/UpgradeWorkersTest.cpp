@@ -1,10 +1,16 @@
 // The workers, the log and the progress step, without a window: recording
 // libraries and a manual sleeper, so no test waits for real time.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 
 #include <QSet>
 #include <numeric>
@@ -229,6 +235,91 @@ TEST_F(Workers, ALogThatCannotBeWrittenGivesUpAfterBoundedRetries)
     const auto sleeps = clock.Sleeps();
     EXPECT_FALSE(sleeps.empty());
     EXPECT_LE(std::accumulate(sleeps.begin(), sleeps.end(), 0ms), 2000ms);
+}
+
+TEST_F(Workers, NothingIsWrittenThroughWhatIsNotTheLogItself)
+{
+    const QString victim = folder.filePath("victim.txt");
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> place;
+    } cases[] = {
+        {"a link to another file",
+         [&](const std::string& at) {
+             ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), at.c_str()), 0);
+         }},
+        {"a second name of another file",
+         [&](const std::string& at) {
+             ASSERT_EQ(::link(QFile::encodeName(victim).constData(), at.c_str()), 0);
+         }},
+        {"a FIFO nobody reads",
+         [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("keep me\n");
+        file.close();
+        const std::string at = folder.filePath(QString("log-") + c.name).toStdString();
+        c.place(at);
+        EXPECT_FALSE(CreateEmptyLog(at));
+        EXPECT_EQ(WriteLogRecord(at, "10.0.0.1 Upgrade ITM successful\n", clock),
+                  LogOutcome::kRefused);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "keep me\n");
+        file.close();
+    }
+}
+
+TEST_F(Workers, TheCompletionMessageSaysTheLogIsNotAFile)
+{
+    const std::string at = folder.filePath("linked.log").toStdString();
+    ASSERT_EQ(::symlink("/dev/null", at.c_str()), 0);
+    ScriptedPrompts prompts;
+    UpgradeBatch batch{discovery, netClient, at, clock, prompts, nullptr};
+    batch.WatchProgress();
+    batch.Start({std::string("10.0.0.2 is decoder,cannot upgrade!\n"), Job(1)},
+                UpgradeWorkers::Kind::kItm);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 1; }));
+    netClient.FinishItm("10.0.0.1");
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        batch.ProgressStep();
+        return !batch.UpgradeInProgress();
+    }));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(
+        prompts.messages[0].text.startsWith(QString::fromStdString(at) + " is not a regular file"));
+    EXPECT_TRUE(prompts.messages[0].text.contains("2 upgrade result line(s)"));
+}
+
+// The disk fills half-way through a record (a file-size limit stands in for
+// it), then room comes back while the writer waits to retry: the record is
+// completed from where it stopped, not written again from its start.
+TEST_F(Workers, ARecordCutShortIsCompletedNotRepeated)
+{
+    class RoomComesBack final : public Sleeper {
+    public:
+        void SleepFor(std::chrono::milliseconds) override
+        {
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        }
+    } sleeper;
+    ASSERT_TRUE(AppendLog(logPath, "10.0.0.1 Upgrade ITM successful\n", clock));
+    const std::string record = "10.0.0.2 Upgrade ITM fail:-5\n";
+    const auto before = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original{};
+    ::getrlimit(RLIMIT_FSIZE, &original);
+    const rlimit halfWay{rlim_t(QFileInfo(QString::fromStdString(logPath)).size() + 10),
+                         original.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &halfWay), 0);
+    const bool written = AppendLog(logPath, record, sleeper);
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, before);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(LogLines(logPath),
+              (QStringList{"10.0.0.1 Upgrade ITM successful", "10.0.0.2 Upgrade ITM fail:-5"}));
 }
 
 class Progress : public Workers {
