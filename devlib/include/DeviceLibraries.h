@@ -58,6 +58,9 @@ public:
 struct DeviceLibraries {
     std::unique_ptr<DiscoveryApi> discovery;
     std::unique_ptr<NetClientApi> netClient;
+    // What each library says it is; "unknown" for a build without the call.
+    std::string discoveryVersion;
+    std::string netClientVersion;
 };
 
 // Outcome of binding: the libraries, or a message naming what is missing.
@@ -73,5 +76,9 @@ const char* NetClientLibraryFileName();
 
 // Loads both libraries from `folder` and binds every operation by name.
 BindResult BindDeviceLibraries(const std::string& folder);
+
+// The lines --version prints about the libraries in `folder`: each file with
+// its version, or why they cannot be bound. False in the second case.
+bool DescribeDeviceLibraries(const std::string& folder, std::string& text);
 
 }  // namespace vistrek

@@ -11,6 +11,13 @@
 
 #include "device_records.h"
 #include "vistrek_export.h"
+#include "vistrek_version.h"
+
+/* Both device libraries ship together and share one version. */
+#define TELAV_CLIENT_VERSION_MAJOR VISTREK_VERSION_MAJOR
+#define TELAV_CLIENT_VERSION_MINOR VISTREK_VERSION_MINOR
+#define TELAV_CLIENT_VERSION_PATCH VISTREK_VERSION_PATCH
+#define TELAV_CLIENT_VERSION VISTREK_VERSION
 
 VISTREK_EXTERN_C_BEGIN
 
@@ -135,6 +142,11 @@ VISTREK_API int TELAV_ClientItmUpgradeResult(int handle);
  * messages; "unknown code" for other numbers. The text is static: never
  * free it. Works without TELAV_ClientInit. */
 VISTREK_API const char* TELAV_ClientErrorText(int code);
+
+/* The loaded library's version, "MAJOR.MINOR.PATCH"; TELAV_CLIENT_VERSION is
+ * the one this header came with. The text is static: never free it. Works
+ * without TELAV_ClientInit. */
+VISTREK_API const char* TELAV_ClientLibraryVersion(void);
 
 /* Used by the remote-settings control, not by the program itself. */
 VISTREK_API int TELAV_ClientGetRemoteSettings(const char* name, const char* ip, const char* user,

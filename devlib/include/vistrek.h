@@ -10,6 +10,7 @@
 
 #include "device_records.h"
 #include "vistrek_export.h"
+#include "vistrek_version.h"
 
 VISTREK_EXTERN_C_BEGIN
 
@@ -76,6 +77,11 @@ VISTREK_API int VISTREK_DetectBadPoints(const char* ip, uint16_t* badPointCount,
  * for any other. The text is static: never free it. Works without
  * VISTREK_Init. */
 VISTREK_API const char* VISTREK_ErrorText(int code);
+
+/* The loaded library's version, "MAJOR.MINOR.PATCH"; VISTREK_VERSION is the
+ * one this header came with. The text is static: never free it. Works
+ * without VISTREK_Init. */
+VISTREK_API const char* VISTREK_LibraryVersion(void);
 
 VISTREK_EXTERN_C_END
 

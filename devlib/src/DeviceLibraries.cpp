@@ -182,6 +182,15 @@ private:
     decltype(&TELAV_ClientItmUpgradeResult) itmResult_ = nullptr;
 };
 
+// The version call is newer than the rest: a build without it still binds.
+std::string VersionOf(void* handle, const char* name)
+{
+    using VersionCall = const char* (*)();
+    auto call = reinterpret_cast<VersionCall>(dlsym(handle, name));
+    const char* version = call ? call() : nullptr;
+    return version ? version : "unknown";
+}
+
 std::string JoinPath(const std::string& folder, const char* file)
 {
     if (folder.empty())
@@ -213,7 +222,23 @@ BindResult BindDeviceLibraries(const std::string& folder)
         return result;
     result.libraries.discovery = std::move(boundDiscovery);
     result.libraries.netClient = std::move(boundNetClient);
+    result.libraries.discoveryVersion = VersionOf(discovery, "VISTREK_LibraryVersion");
+    result.libraries.netClientVersion = VersionOf(netClient, "TELAV_ClientLibraryVersion");
     return result;
+}
+
+bool DescribeDeviceLibraries(const std::string& folder, std::string& text)
+{
+    const BindResult bound = BindDeviceLibraries(folder);
+    if (!bound.ok()) {
+        text += bound.error + "\n";
+        return false;
+    }
+    text += JoinPath(folder, DiscoveryLibraryFileName()) + " " +
+            bound.libraries.discoveryVersion + "\n";
+    text += JoinPath(folder, NetClientLibraryFileName()) + " " +
+            bound.libraries.netClientVersion + "\n";
+    return true;
 }
 
 }  // namespace vistrek

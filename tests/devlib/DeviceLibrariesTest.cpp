@@ -8,6 +8,7 @@ namespace {
 // Folders with builds of the two libraries made for this test.
 const std::string kMarkedBuild = MARKED_LIBRARIES_DIR;
 const std::string kBuildMissingASymbol = PARTIAL_LIBRARIES_DIR;
+const std::string kBuildWithoutVersions = UNVERSIONED_LIBRARIES_DIR;
 constexpr int kMark = 4242;
 
 TEST(DeviceLibraries, BindsTheBuildThatLiesInTheGivenFolder)
@@ -36,6 +37,36 @@ TEST(DeviceLibraries, AMissingLibraryOrFunctionIsNamed)
         EXPECT_NE(bound.error.find(c.named), std::string::npos) << bound.error;
         EXPECT_EQ(bound.libraries.discovery, nullptr);
     }
+}
+
+TEST(DeviceLibraries, VersionsAreThoseOfTheBuildLoadedAndUnknownWhereItHasNoVersionCall)
+{
+    const struct {
+        std::string folder;
+        std::string discovery, netClient;
+    } cases[] = {
+        {kMarkedBuild, "42.0.1", "42.0.2"},
+        {kBuildWithoutVersions, "unknown", "unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        BindResult bound = BindDeviceLibraries(c.folder);
+        ASSERT_TRUE(bound.ok()) << bound.error;
+        EXPECT_EQ(bound.libraries.discoveryVersion, c.discovery);
+        EXPECT_EQ(bound.libraries.netClientVersion, c.netClient);
+    }
+}
+
+TEST(DeviceLibraries, TheVersionReportNamesEachFileOrWhatIsMissing)
+{
+    std::string text = "first line\n";
+    EXPECT_TRUE(DescribeDeviceLibraries(kMarkedBuild, text));
+    EXPECT_EQ(text, "first line\n" + kMarkedBuild + "/libvistrek.so 42.0.1\n" + kMarkedBuild +
+                        "/libnetclient.so 42.0.2\n");
+
+    std::string missing;
+    EXPECT_FALSE(DescribeDeviceLibraries(kBuildMissingASymbol, missing));
+    EXPECT_NE(missing.find("VISTREK_DetectBadPoints"), std::string::npos) << missing;
 }
 
 }  // namespace

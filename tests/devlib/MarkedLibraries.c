@@ -1,7 +1,8 @@
 /* Test doubles of the two device libraries, built into folders of their own,
  * to check that the program binds whatever build lies beside it. Every
  * function answers with MARK so a test can tell which build it reached.
- * With LEAVE_OUT_DETECT the discovery library lacks one function. */
+ * With LEAVE_OUT_DETECT the discovery library lacks one function; with
+ * LEAVE_OUT_VERSION both lack the version call, as builds from before it do. */
 #include "netclient.h"
 #include "vistrek.h"
 
@@ -40,3 +41,8 @@ VISTREK_API int TELAV_ClientRomUpgradeStart(const char* n, const char* i, const 
 VISTREK_API int TELAV_ClientRomUpgradeState(void) { return MARK; }
 VISTREK_API int TELAV_ClientItmUpgradeStart(const char* i, const char* u, const char* p, const char* f, TELAV_Event e, int port, int r) { (void)i; (void)u; (void)p; (void)f; (void)e; (void)port; (void)r; return MARK; }
 VISTREK_API int TELAV_ClientItmUpgradeResult(int h) { (void)h; return MARK; }
+
+#ifndef LEAVE_OUT_VERSION
+VISTREK_API const char* VISTREK_LibraryVersion(void) { return "42.0.1"; }
+VISTREK_API const char* TELAV_ClientLibraryVersion(void) { return "42.0.2"; }
+#endif
