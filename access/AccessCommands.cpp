@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "BlockingCall.h"
 #include "CommandContext.h"
 #include "ConnectedUsersDialog.h"
 #include "ControlIds.h"
@@ -219,14 +220,18 @@ void QueryRunTime(CommandContext& context)
     if (rows.empty())
         return;
     context.showOnStatusLine(QStringLiteral("Getting device running time..."));
-    if (context.owner)
-        context.owner->repaint();  // the queries hold this thread until they end
     std::vector<std::string> ips;
     for (int row : rows) {
         const DeviceRecord* record = context.table.Record(row);
         ips.push_back(record ? record->ip : "");
     }
-    const std::vector<std::optional<int32_t>> runTimes = QueryRunTimes(ips);
+    // Off the window's thread, which meanwhile paints but takes no input, as
+    // during a search. Without a thread to ask on, nobody was asked.
+    std::vector<std::optional<int32_t>> runTimes(rows.size());
+    RunBlockingCall([&] {
+        runTimes = QueryRunTimes(ips);
+        return 1;
+    });
     bool allAsked = true;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         allAsked &= runTimes[i].has_value();

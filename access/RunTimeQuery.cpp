@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,16 +56,23 @@ struct Exchange {
     }
 };
 
-void Start(Exchange& exchange, const std::string& ip, const RunTimeOptions& options)
+// False when the process has no descriptor to spare: the exchange waits.
+bool Start(Exchange& exchange, const std::string& ip, const RunTimeOptions& options)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(options.port);
-    if (::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1)
-        return exchange.Finish(std::nullopt);
+    if (::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1) {
+        exchange.Finish(std::nullopt);
+        return true;
+    }
     exchange.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (exchange.fd < 0)
-        return exchange.Finish(std::nullopt);
+    if (exchange.fd < 0 && (errno == EMFILE || errno == ENFILE))
+        return false;
+    if (exchange.fd < 0) {
+        exchange.Finish(std::nullopt);
+        return true;
+    }
     exchange.buffer = RunTimeRequest();
     exchange.deadline = Clock::now() + options.connectTimeout;
     if (::connect(exchange.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
@@ -74,6 +82,7 @@ void Start(Exchange& exchange, const std::string& ip, const RunTimeOptions& opti
         exchange.step = Exchange::Step::kConnecting;
     else
         exchange.Finish(std::nullopt);
+    return true;
 }
 
 void OnConnected(Exchange& exchange, const RunTimeOptions& options)
@@ -152,6 +161,19 @@ void Advance(Exchange& exchange, short revents, const RunTimeOptions& options)
 
 }  // namespace
 
+std::size_t RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return std::size_t(limit.rlim_cur);
+}
+
 std::array<uint8_t, kRunTimeHeaderSize> RunTimeRequest()
 {
     std::array<uint8_t, kRunTimeHeaderSize> request{};
@@ -174,8 +196,9 @@ QString FormatRunTime(int32_t seconds)
         .arg(seconds % 60);
 }
 
-std::vector<std::optional<int32_t>> QueryRunTimes(const std::vector<std::string>& ips,
-                                                  const RunTimeOptions& options)
+namespace {
+
+std::vector<Exchange> AskAll(const std::vector<std::string>& ips, const RunTimeOptions& options)
 {
     std::vector<Exchange> exchanges(ips.size());
     std::size_t next = 0, open = 0;
@@ -184,7 +207,12 @@ std::vector<std::optional<int32_t>> QueryRunTimes(const std::vector<std::string>
     std::vector<Exchange*> owners;
     while (true) {
         for (; next < ips.size() && open < maxInFlight; ++next) {
-            Start(exchanges[next], ips[next], options);
+            if (!Start(exchanges[next], ips[next], options)) {
+                if (open > 0)
+                    break;  // asked again once a connection has ended
+                exchanges[next].Finish(std::nullopt);
+                continue;
+            }
             open += exchanges[next].step != Exchange::Step::kDone;
         }
         polled.clear();
@@ -220,13 +248,21 @@ std::vector<std::optional<int32_t>> QueryRunTimes(const std::vector<std::string>
                 --open;
         }
     }
-    std::vector<std::optional<int32_t>> results;
-    results.reserve(exchanges.size());
-    for (Exchange& exchange : exchanges) {
+    for (Exchange& exchange : exchanges)
         if (exchange.fd >= 0)
             exchange.Finish(std::nullopt);
+    return exchanges;
+}
+
+}  // namespace
+
+std::vector<std::optional<int32_t>> QueryRunTimes(const std::vector<std::string>& ips,
+                                                  const RunTimeOptions& options)
+{
+    std::vector<std::optional<int32_t>> results;
+    results.reserve(ips.size());
+    for (const Exchange& exchange : AskAll(ips, options))
         results.push_back(exchange.result);
-    }
     return results;
 }
 

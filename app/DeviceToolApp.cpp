@@ -7,12 +7,15 @@
 #include "DeviceLibraries.h"
 #include "MainDialog.h"
 #include "QtPrompts.h"
+#include "RunTimeQuery.h"
 #include "UpgradeLog.h"
 
 namespace vistrek {
 
 int DeviceToolApp::Run()
 {
+    // Run Time asks every checked device at once, a socket each.
+    RaiseOpenFileLimit();
     BindResult bound = BindDeviceLibraries(QCoreApplication::applicationDirPath().toStdString());
     if (!bound.ok()) {
         std::fprintf(stderr, "vistrek: %s\n", bound.error.c_str());

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     }
     const int devices = int(all.size());
     const vistrek::RunTimeOptions options;  // the program's time-outs
+    vistrek::RaiseOpenFileLimit();          // as the program does at start
 
     Clock::time_point start = Clock::now();
     const auto results = vistrek::QueryRunTimes(all, options);
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
     const double timeout = std::chrono::duration<double>(options.replyTimeout).count();
     std::printf(
         "run time of %d devices, %d silent: %.2f s, %d answered; one time-out %.1f s;"
-        " ratio %.2f (goal <= 1.5)\n",
+        " ratio %.2f (goal <= 1.2)\n",
         devices, devices - int(answering.size()), whole, asked, timeout, whole / timeout);
 
     start = Clock::now();

@@ -1,4 +1,6 @@
 // vistrek-devsim: plays a fleet of devices on the LAN sandbox's device side.
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -95,9 +97,7 @@ int runSimulator(const Options& options) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string first = argc > 1 ? argv[1] : "";
     if (first == "mkfw") return runMakeFirmware(argc - 2, argv + 2);
     if (first == "generate") {
@@ -107,5 +107,26 @@ int main(int argc, char** argv) {
     }
     auto options = parseOptions(argc, argv);
     if (!options) return usage();
+    // Thousands of devices may each hold connections at once.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     return runSimulator(*options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever goes wrong ends with a message and a failure status, never
+    // with an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "vistrek-devsim: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "vistrek-devsim: unexpected failure\n";
+    }
+    return 1;
 }

@@ -109,7 +109,11 @@ TEST_F(AccessEndToEnd, VersionInfoShowsWhatTheDeviceReports)
 TEST_F(AccessEndToEnd, RunTimeFillsTheColumnForCheckedServersAndDecoders)
 {
     CheckRows({"192.168.1.10", "192.168.1.20"});
+    QString statusWhileAsking;
+    QTimer::singleShot(0, [&] { statusWhileAsking = StatusLine(); });
     window_->Dispatch(kRunTimeCommand);
+    EXPECT_EQ(statusWhileAsking, "Getting device running time...")
+        << "the window's thread goes on handling its events while the devices are asked";
     EXPECT_TRUE(window_->Table()
                     .Cell(RowOf("192.168.1.10"), DeviceTableModel::kRunTimeColumn)
                     .startsWith("1 DAYS 0 HOURS 0 MINUTES"));
