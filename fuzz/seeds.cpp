@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     put(discovery, "ack", encodeAck(DiscoveryType::ModifyAck, 2, {device.mac, 0}));
     put(discovery, "detect", encodeDetect(4, {10, 200}));
     put(discovery, "detect-reply", encodeDetectReply(4, {1, 3, 10, 200}));
-    put(discovery, "old-search", encodeOldSearch());
+    put(discovery, "known", encodeKnown(1, std::vector<KnownAnswer>(3)));
+    put(discovery, "old-search", encodeOldSearch({1, 500}));
+    put(discovery, "old-known", encodeOldKnown(1, std::vector<KnownAnswer>(3)));
     put(discovery, "old-reply", encodeOldSearchReply(old));
 
     const fs::path client = root / "fuzz_client_messages";

@@ -37,11 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roundTrip(decodeDetectOutcome(payload),
                   [t](const DetectOutcome& o) { return encodeDetectReply(t, o); },
                   decodeDetectOutcome);
+        roundTrip(decodeKnown(payload),
+                  [t](const std::vector<KnownAnswer>& k) { return encodeKnown(t, k); },
+                  decodeKnown);
+        roundTrip(decodeSearchRequest(payload),
+                  [t](const SearchRequest& r) { return encodeSearch(t, r.spreadMs); },
+                  decodeSearchRequest);
         if (auto params = decodeNetParams(payload)) netParamsAcceptable(*params);
     }
     if (auto old = decodeOldSearchReply(bytes)) {
         if (decodeOldSearchReply(encodeOldSearchReply(*old)) != old) __builtin_trap();
     }
-    isOldSearch(bytes);
+    if (auto search = decodeOldSearch(bytes)) {
+        if (decodeOldSearch(encodeOldSearch(*search)) != search) __builtin_trap();
+    }
+    if (auto known = decodeOldKnown(bytes)) {
+        if (decodeOldKnown(encodeOldKnown(known->searchId, known->known)) != known) __builtin_trap();
+    }
     return 0;
 }

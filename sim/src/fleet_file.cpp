@@ -269,19 +269,23 @@ std::vector<DeviceConfig> loadFleetFile(const std::string& path) {
 }
 
 std::string generateFleetText(int count) {
+    if (count > kMaxGeneratedDevices) {
+        throw FleetError("cannot generate " + std::to_string(count) + " devices: the benchmark block " +
+                         "10.78.0.0/15 holds at most " + std::to_string(kMaxGeneratedDevices));
+    }
     std::string fleet = "# generated: " + std::to_string(count) + " devices\n"
                         "defaults mask=255.255.0.0 web=80 data=8000 restart=5000\n";
     static const int channelChoices[] = {1, 4, 8, 16};
     char line[256];
     for (int i = 0; i < count; ++i) {
-        // 250 hosts per /24 block of 10.78.0.0/16 keeps .0 and .255 out of use.
+        // 250 hosts per /24 block of 10.78.0.0/15 keeps .0 and .255 out of use.
         int block = i / 250, host = i % 250 + 1;
         bool decoder = i % 5 == 4;
         const char* dialect = i % 10 == 9 ? "both" : "current";
         std::snprintf(line, sizeof line,
-                      "mac=02:56:54:%02x:%02x:%02x ip=10.78.%d.%d name=gen-%05d type=%s "
+                      "mac=02:56:54:%02x:%02x:%02x ip=10.%d.%d.%d name=gen-%05d type=%s "
                       "channels=%d dialect=%s runtime=%d\n",
-                      (i >> 16) & 255, (i >> 8) & 255, i & 255, block, host, i,
+                      (i >> 16) & 255, (i >> 8) & 255, i & 255, 78 + block / 256, block % 256, host, i,
                       decoder ? "decoder" : "server", channelChoices[i % 4], dialect,
                       (i * 7919) % 864000);
         fleet += line;

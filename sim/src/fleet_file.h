@@ -19,7 +19,12 @@ public:
 std::vector<DeviceConfig> parseFleet(std::string_view text);
 std::vector<DeviceConfig> loadFleetFile(const std::string& path);
 
-// Fleet text for `count` varied devices in the benchmark block 10.78.0.0/16.
+// The benchmark block 10.78.0.0/15 (the sandbox routes it to the device
+// side) holds 250 devices in each of its 512 /24 blocks.
+constexpr int kMaxGeneratedDevices = 512 * 250;
+
+// Fleet text for `count` varied devices in the benchmark block; throws
+// FleetError above kMaxGeneratedDevices.
 std::string generateFleetText(int count);
 
 }  // namespace vistrek::sim

@@ -41,7 +41,7 @@ void setBufferSize(int fd, int option, int forceOption, int bytes) {
 
 UdpDiscovery::UdpDiscovery(Simulation& sim, uint16_t port, Dialects dialect)
     : sim_(sim), port_(port), dialect_(dialect), where_("udp:" + std::to_string(port)),
-      socket_(sim.io) {}
+      socket_(sim.io), dueTimer_(sim.io) {}
 
 void UdpDiscovery::start() {
     using asio::ip::udp;
@@ -134,11 +134,16 @@ bool UdpDiscovery::admit(Device& device, std::string_view message) {
 void UdpDiscovery::dispatch(wire::ByteView datagram, uint32_t destination,
                             const sockaddr_in& sender) {
     if (dialect_ == Dialects::Old) {
-        bool valid = wire::isOldSearch(datagram);
+        if (auto known = wire::decodeOldKnown(datagram)) {
+            // Without a search id there is no search to tie the list to.
+            if (known->searchId != 0) onKnown(known->searchId, known->known, destination, sender);
+            return;
+        }
+        auto search = wire::decodeOldSearch(datagram);
         for (Device* device : recipients(destination)) {
-            if (!admit(*device, valid ? "OLD_SEARCH" : "?")) continue;
-            if (valid) {
-                onOldSearch(*device, sender);
+            if (!admit(*device, search ? "OLD_SEARCH" : "?")) continue;
+            if (search) {
+                onOldSearch(*device, *search, sender);
             } else {
                 sim_.log.record(*device, where_, "?", "invalid", senderText(sender));
             }
@@ -166,6 +171,10 @@ void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, uint
                 if (admit(*device, "SEARCH")) onSearch(*device, request, sender);
             }
             return;
+        case wire::DiscoveryType::Known:
+            if (auto known = wire::decodeKnown(request.payload))
+                onKnown(request.transaction, *known, destination, sender);
+            return;
         case wire::DiscoveryType::Modify: onModify(request, destination, sender); return;
         case wire::DiscoveryType::Restart: onRestart(request, destination, sender); return;
         case wire::DiscoveryType::Detect:
@@ -179,14 +188,65 @@ void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, uint
 
 void UdpDiscovery::onSearch(Device& device, const wire::DiscoveryDatagram& request,
                             const sockaddr_in& sender) {
-    answer(device, sender, sizeOf(request),
-           wire::encodeSearchReply(request.transaction, describe(device)), "SEARCH",
-           senderText(sender));
+    const uint16_t spread = wire::decodeSearchRequest(request.payload).value_or(wire::SearchRequest{}).spreadMs;
+    answerSearch(device, request.transaction, spread, sender, sizeOf(request),
+                 wire::encodeSearchReply(request.transaction, describe(device)), "SEARCH");
 }
 
-void UdpDiscovery::onOldSearch(Device& device, const sockaddr_in& sender) {
-    answer(device, sender, wire::kOldDatagramSize, wire::encodeOldSearchReply(describeOld(device)),
-           "OLD_SEARCH", senderText(sender));
+void UdpDiscovery::onOldSearch(Device& device, const wire::OldSearchRequest& request,
+                               const sockaddr_in& sender) {
+    std::optional<uint32_t> transaction;
+    if (request.searchId != 0) transaction = request.searchId;
+    answerSearch(device, transaction, request.spreadMs, sender, wire::kOldDatagramSize,
+                 wire::encodeOldSearchReply(describeOld(device)), "OLD_SEARCH");
+}
+
+UdpDiscovery::SearchState& UdpDiscovery::searchState(Device& device, uint32_t transaction) {
+    SearchState& state = searchStates_[&device];
+    if (state.transaction != transaction) state = SearchState{transaction};
+    return state;
+}
+
+void UdpDiscovery::answerSearch(Device& device, std::optional<uint32_t> transaction,
+                                uint16_t spreadMs, const sockaddr_in& sender, size_t requestSize,
+                                wire::Bytes reply, std::string_view message) {
+    std::string detail = senderText(sender);
+    if (transaction) {
+        // The PC holds this answer already, or one is on its way: the
+        // repeat costs the LAN nothing.
+        SearchState& state = searchState(device, *transaction);
+        if (state.known || state.pending) {
+            sim_.log.record(device, where_, message, state.known ? "known" : "pending", detail);
+            return;
+        }
+    }
+    std::chrono::microseconds after{0};
+    if (spreadMs > 0) {
+        after = std::chrono::microseconds(std::uniform_int_distribution<int64_t>(
+            0, int64_t{spreadMs} * 1000 - 1)(sim_.dice));
+        detail += " spread=" + std::to_string(spreadMs) +
+                  " after=" + std::to_string(after.count() / 1000);
+    }
+    // Only an answer held back can be pending; one sent at once is done.
+    Device* pendingOf = transaction && after.count() > 0 ? &device : nullptr;
+    if (answer(device, sender, requestSize, std::move(reply), message, detail, 0, after, pendingOf,
+               transaction.value_or(0)) &&
+        pendingOf) {
+        searchStates_[&device].pending = true;
+    }
+}
+
+void UdpDiscovery::onKnown(uint32_t transaction, const std::vector<wire::KnownAnswer>& known,
+                           uint32_t destination, const sockaddr_in& sender) {
+    // Logged, like MODIFY, only by the devices the list names.
+    for (const wire::KnownAnswer& entry : known) {
+        Device* device = sim_.fleet.byMac(entry.mac);
+        if (!device || !speaksHere(*device) || toHostOrder(entry.ip) != device->net().ip ||
+            !reaches(*device, destination) || !admit(*device, "KNOWN"))
+            continue;
+        searchState(*device, transaction).known = true;
+        sim_.log.record(*device, where_, "KNOWN", "listed", senderText(sender));
+    }
 }
 
 void UdpDiscovery::onModify(const wire::DiscoveryDatagram& request, uint32_t destination,
@@ -265,12 +325,13 @@ void UdpDiscovery::onDetect(Device& device, const wire::DiscoveryDatagram& reque
     });
 }
 
-void UdpDiscovery::answer(Device& device, const sockaddr_in& to, size_t requestSize,
+bool UdpDiscovery::answer(Device& device, const sockaddr_in& to, size_t requestSize,
                           wire::Bytes bytes, std::string_view message, std::string_view detail,
-                          uint32_t from) {
+                          uint32_t from, std::chrono::microseconds after, Device* pendingOf,
+                          uint32_t transaction) {
     if (bytes.size() > requestSize) {
         sim_.log.record(device, where_, message, "dropped", "answer larger than request");
-        return;
+        return false;
     }
     const Faults& faults = device.faults();
     std::string_view outcome = "answered";
@@ -281,16 +342,49 @@ void UdpDiscovery::answer(Device& device, const sockaddr_in& to, size_t requestS
     // Lost on the way back: the device did its part, the PC never hears it.
     if (sim_.losesAnswer(device)) outcome = "answer-lost";
     sim_.log.record(device, where_, message, outcome, detail);
-    if (outcome == "answer-lost") return;
+    if (outcome == "answer-lost") return false;
     Outgoing outgoing{from ? from : device.net().ip, to, std::move(bytes)};
-    if (faults.delay.count() == 0) {
+    const auto wait = after + faults.delay;
+    if (wait.count() == 0) {
         send(std::move(outgoing));
-        return;
+        return true;
     }
-    auto timer = std::make_shared<asio::steady_timer>(sim_.io, faults.delay);
-    timer->async_wait([this, timer, outgoing = std::move(outgoing)](const asio::error_code&) mutable {
-        send(std::move(outgoing));
+    schedule(Scheduled{Clock::now() + wait, scheduledCount_++, std::move(outgoing), pendingOf,
+                       transaction});
+    return true;
+}
+
+// One timer for every held-back answer: a spread search of a big fleet holds
+// tens of thousands at once.
+void UdpDiscovery::schedule(Scheduled scheduled) {
+    const bool earliest = scheduled.due < timerDue_;
+    scheduled_.push(std::move(scheduled));
+    if (earliest) armDueTimer();
+}
+
+void UdpDiscovery::armDueTimer() {
+    timerDue_ = scheduled_.top().due;
+    dueTimer_.expires_at(timerDue_);
+    dueTimer_.async_wait([this](const asio::error_code& error) {
+        if (error == asio::error::operation_aborted) return;  // re-armed earlier
+        timerDue_ = Clock::time_point::max();
+        sendDue();
     });
+}
+
+void UdpDiscovery::sendDue() {
+    const auto now = Clock::now();
+    while (!scheduled_.empty() && scheduled_.top().due <= now) {
+        // top() is const only to protect the heap's order, which pop() ends.
+        Scheduled next = std::move(const_cast<Scheduled&>(scheduled_.top()));
+        scheduled_.pop();
+        if (next.pendingOf) {
+            SearchState& state = searchStates_[next.pendingOf];
+            if (state.transaction == next.transaction) state.pending = false;
+        }
+        send(std::move(next.outgoing));
+    }
+    if (!scheduled_.empty()) armDueTimer();
 }
 
 void UdpDiscovery::send(Outgoing outgoing) {

@@ -6,6 +6,9 @@
 #include <netinet/in.h>
 
 #include <deque>
+#include <optional>
+#include <queue>
+#include <unordered_map>
 
 #include "simulation.h"
 #include "vistrek/wire/discovery_messages.h"
@@ -24,6 +27,26 @@ private:
         sockaddr_in to;
         wire::Bytes bytes;
     };
+    // Where a device stands in the search it last heard: listed in a KNOWN
+    // of it (silent from then on), or with an answer to it still waiting.
+    struct SearchState {
+        uint32_t transaction = 0;
+        bool known = false;
+        bool pending = false;
+    };
+    // An answer held back by the request's spread or the delay fault.
+    struct Scheduled {
+        Clock::time_point due;
+        uint64_t order;  // keeps answers due at the same moment in order
+        Outgoing outgoing;
+        Device* pendingOf;  // whose pending answer this is, if any
+        uint32_t transaction;
+    };
+    struct DueLater {
+        bool operator()(const Scheduled& a, const Scheduled& b) const {
+            return a.due != b.due ? a.due > b.due : a.order > b.order;
+        }
+    };
 
     void waitReadable();
     void drainSocket();
@@ -40,14 +63,28 @@ private:
     void onRestart(const wire::DiscoveryDatagram& request, uint32_t destination, const sockaddr_in& sender);
     void onDetect(Device& device, const wire::DiscoveryDatagram& request, uint32_t destination,
                   const sockaddr_in& sender);
-    void onOldSearch(Device& device, const sockaddr_in& sender);
+    void onOldSearch(Device& device, const wire::OldSearchRequest& request, const sockaddr_in& sender);
+    // Both dialects: `transaction` ties the request to KNOWN datagrams (none
+    // for an older-dialect request without a search id).
+    void answerSearch(Device& device, std::optional<uint32_t> transaction, uint16_t spreadMs,
+                      const sockaddr_in& sender, size_t requestSize, wire::Bytes reply,
+                      std::string_view message);
+    void onKnown(uint32_t transaction, const std::vector<wire::KnownAnswer>& known,
+                 uint32_t destination, const sockaddr_in& sender);
+    SearchState& searchState(Device& device, uint32_t transaction);
 
     // Applies the device's delay and garbage faults, then queues the answer
-    // (from the device's address unless `from` says otherwise). An answer
-    // longer than the `requestSize` bytes that drew it is dropped: a device
-    // must never amplify.
-    void answer(Device& device, const sockaddr_in& to, size_t requestSize, wire::Bytes bytes,
-                std::string_view message, std::string_view detail = {}, uint32_t from = 0);
+    // (from the device's address unless `from` says otherwise) to leave
+    // `after` from now. An answer longer than the `requestSize` bytes that
+    // drew it is dropped: a device must never amplify. True when an answer
+    // is on its way.
+    bool answer(Device& device, const sockaddr_in& to, size_t requestSize, wire::Bytes bytes,
+                std::string_view message, std::string_view detail = {}, uint32_t from = 0,
+                std::chrono::microseconds after = {}, Device* pendingOf = nullptr,
+                uint32_t transaction = 0);
+    void schedule(Scheduled scheduled);
+    void armDueTimer();
+    void sendDue();
     void send(Outgoing outgoing);
     void flush();
 
@@ -58,6 +95,11 @@ private:
     asio::ip::udp::socket socket_;
     std::deque<Outgoing> queue_;
     bool waitingWritable_ = false;
+    std::unordered_map<const Device*, SearchState> searchStates_;
+    std::priority_queue<Scheduled, std::vector<Scheduled>, DueLater> scheduled_;
+    uint64_t scheduledCount_ = 0;
+    asio::steady_timer dueTimer_;
+    Clock::time_point timerDue_ = Clock::time_point::max();
 };
 
 }  // namespace vistrek::sim

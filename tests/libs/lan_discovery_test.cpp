@@ -1,5 +1,15 @@
 // libvistrek against the simulator inside the private LAN sandbox.
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include <chrono>
 #include <map>
@@ -226,6 +236,84 @@ TEST_F(DiscoveryOnLan, DetectBadPointsOutcomes) {
     const auto start = steady_clock::now();
     EXPECT_EQ(VISTREK_DetectBadPoints("192.168.1.41", &count, &low, &high), -1);
     EXPECT_LT(steady_clock::now() - start, 31000ms);
+}
+
+// Twelve requests, two copies of each (limited and directed broadcast), and
+// yet one answer: the repeats that reach a device whose answer is waiting,
+// or whose answer the PC has listed as known, draw nothing.
+TEST_F(DiscoveryOnLan, ADeviceHeardOnceIsAskedNoMore) {
+    const std::string both = "00:56:54:10:00:06 192.168.1.31 ";
+    const struct {
+        const char* dialect;
+        bool older;
+        std::string search;
+    } dialects[] = {
+        {"current", false, both + "udp:47800 SEARCH"},
+        {"older", true, both + "udp:47801 OLD_SEARCH"},
+    };
+    for (const auto& d : dialects) {
+        EXPECT_EQ(searchFor(1000, d.older).count("00:56:54:10:00:06"), 1u) << d.dialect;
+        ASSERT_TRUE(sim().waitForLogCount(d.search, 24)) << d.dialect;
+        EXPECT_EQ(sim().countLog(d.search + " answered"), 1) << d.dialect;
+        EXPECT_GE(sim().countLog(d.search + " known"), 20) << d.dialect;
+    }
+}
+
+// The kernel refuses every send: a full send buffer, a neighbour entry it
+// cannot make, a filter. Nothing went out, so nothing can answer, and the
+// call says the search failed instead of reporting an empty LAN; the next
+// search, with sends allowed again, works.
+int failSendsOnThisThread(int error) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+    // Sends to an IPv4 address only: the interface list comes over netlink,
+    // whose sendto names a shorter address.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sendmsg, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sendmmsg, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sendto, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[5])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, sizeof(sockaddr_in), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    // Only this thread and the threads it starts: the filter goes with the
+    // search's own receiving thread and ends with the thread.
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
+TEST_F(DiscoveryOnLan, ASearchWhoseRequestsCannotBeSentFails) {
+    const struct {
+        const char* cause;
+        int error;
+    } refusals[] = {
+        {"send buffer full", EAGAIN},
+        {"no buffer space", ENOBUFS},
+        {"no neighbour entry", EINVAL},
+        {"filtered", EPERM},
+    };
+    for (const auto& refusal : refusals) {
+        int current = -1, older = -1;
+        std::thread([&] {
+            ASSERT_EQ(failSendsOnThisThread(refusal.error), 0) << std::strerror(errno);
+            current = VISTREK_Searchcam(300, recordDevice, 0);
+            older = VISTREK_Searchcam_old(300, recordDevice, 0);
+        }).join();
+        EXPECT_EQ(current, 0) << refusal.cause;
+        EXPECT_EQ(older, 0) << refusal.cause;
+    }
+    EXPECT_EQ(sim().countLog("SEARCH"), 0) << "a request went out";
+    EXPECT_EQ(searchFor(500, false).size(), 5u);
 }
 
 TEST_F(DiscoveryOnLan, CallsAfterCleanupFailCleanly) {

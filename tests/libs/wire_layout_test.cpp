@@ -86,6 +86,47 @@ TEST(DiscoveryLayout, RequestsAndAcksRoundTrip) {
               params.mac);
 }
 
+// The spread rides in the padding, where older devices look at nothing;
+// KNOWN lists of either dialect fit one Ethernet frame and draw no answer.
+TEST(DiscoveryLayout, SearchSpreadAndKnownListsInBothDialects) {
+    const Bytes search = encodeSearch(7, 0x1234);
+    ASSERT_EQ(search.size(), 100u);
+    EXPECT_EQ(search[16], 0x34);
+    EXPECT_EQ(search[17], 0x12);
+    EXPECT_EQ(Bytes(search.begin() + 18, search.end()), Bytes(82, 0));
+    EXPECT_EQ(decodeSearchRequest(decodeDiscoveryDatagram(search)->payload),
+              SearchRequest{0x1234});
+
+    const Bytes oldSearch = encodeOldSearch({0xA1B2C3D4, 500});
+    ASSERT_EQ(oldSearch.size(), 104u);
+    EXPECT_EQ(oldSearch[8], 0xD4);   // search id
+    EXPECT_EQ(oldSearch[12], 0xF4);  // 500 = 0x01F4
+    EXPECT_EQ(decodeOldSearch(oldSearch), (OldSearchRequest{0xA1B2C3D4, 500}));
+
+    std::vector<KnownAnswer> full(kMaxKnownPerDatagram);
+    for (std::size_t i = 0; i < full.size(); ++i)
+        full[i] = {{2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)}, {10, 78, 0, static_cast<std::uint8_t>(i)}};
+    const Bytes known = encodeKnown(9, full);
+    EXPECT_EQ(known.size(), 16u + 4 + 10 * kMaxKnownPerDatagram);
+    EXPECT_LE(known.size(), 1472u) << "one Ethernet frame";
+    EXPECT_EQ(known[5], 9);
+    EXPECT_EQ(getU16(&known[12]), known.size() - 16);
+    EXPECT_EQ(getU16(&known[16]), kMaxKnownPerDatagram);
+    EXPECT_EQ(known[20 + 10 + 5], 1);  // second entry's last MAC byte
+    auto datagram = decodeDiscoveryDatagram(known);
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->type, DiscoveryType::Known);
+    EXPECT_EQ(decodeKnown(datagram->payload), full);
+
+    const Bytes oldKnown = encodeOldKnown(0xA1B2C3D4, std::span(full).first(3));
+    ASSERT_EQ(oldKnown.size(), 16u + 30);
+    EXPECT_EQ(oldKnown[4], 0x83);
+    EXPECT_EQ(oldKnown[12], 3);
+    EXPECT_EQ(decodeOldKnown(oldKnown),
+              (OldKnown{0xA1B2C3D4, {full.begin(), full.begin() + 3}}));
+    EXPECT_FALSE(isOldSearch(oldKnown));
+}
+
 TEST(DiscoveryLayout, DetectRoundTripAndOffsets) {
     const DetectRange range{10, 4000};
     const Bytes request = encodeDetect(5, range);

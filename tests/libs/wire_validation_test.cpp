@@ -71,6 +71,12 @@ bool acceptsModify(ByteView b) {
     return d && decodeNetParams(d->payload).has_value();
 }
 bool acceptsOld(ByteView b) { return decodeOldSearchReply(b).has_value(); }
+bool acceptsKnown(ByteView b) {
+    auto d = decodeDiscoveryDatagram(b);
+    return d && decodeKnown(d->payload).has_value();
+}
+bool acceptsOldKnown(ByteView b) { return decodeOldKnown(b).has_value(); }
+Bytes known(std::size_t entries) { return encodeKnown(1, std::vector<KnownAnswer>(entries)); }
 bool acceptsHeader(ByteView b) { return decodeClientHeader(b).has_value(); }
 bool acceptsFirmware(ByteView b) { return decodeFirmwareHeader(b).has_value(); }
 bool acceptsTextList(ByteView b) { return decodeClientTextList(b).has_value(); }
@@ -80,7 +86,7 @@ const DamagedInput kDamagedInputs[] = {
     {"empty datagram", [] { return Bytes{}; }, acceptsDatagram},
     {"wrong magic", [] { return withByte(reply(), 0, 'X'); }, acceptsDatagram},
     {"wrong version", [] { return withByte(reply(), 4, 1); }, acceptsDatagram},
-    {"unknown type", [] { return withByte(reply(), 5, 9); }, acceptsDatagram},
+    {"unknown type", [] { return withByte(reply(), 5, 10); }, acceptsDatagram},
     {"length field disagrees with type", [] { return withByte(reply(), 12, 83); }, acceptsDatagram},
     {"datagram one byte short", [] { Bytes b = reply(); b.pop_back(); return b; }, acceptsDatagram},
     {"datagram one byte long", [] { Bytes b = reply(); b.push_back(0); return b; }, acceptsDatagram},
@@ -92,6 +98,23 @@ const DamagedInput kDamagedInputs[] = {
      acceptsDatagram},
     {"detect without its reserved bytes",
      [] { Bytes b = encodeDetect(1, {0, 500}); b.resize(24); return b; }, acceptsDatagram},
+    {"known list shorter than its count", [] { return withByte(known(2), 16, 3); }, acceptsKnown},
+    {"known list longer than its count", [] { return withByte(known(2), 16, 1); }, acceptsKnown},
+    {"known list of none", [] { return withByte(known(1), 16, 0); }, acceptsKnown},
+    {"known list length not whole entries",
+     [] { Bytes b = known(2); b.pop_back(); b[12] -= 1; return b; }, acceptsKnown},
+    {"known list above one frame",
+     [] {
+         Bytes b = known(kMaxKnownPerDatagram);
+         b.resize(b.size() + 10);
+         putU16(&b[12], static_cast<std::uint16_t>(b.size() - 16));
+         putU16(&b[16], kMaxKnownPerDatagram + 1);
+         return b;
+     },
+     acceptsKnown},
+    {"old known list shorter than its count",
+     [] { return withByte(encodeOldKnown(1, std::vector<KnownAnswer>(2)), 12, 3); },
+     acceptsOldKnown},
     {"server name without NUL", [] { return filledName(reply(), 16 + 44, 40); }, acceptsDevice},
     {"modify name without NUL", [] { return filledName(encodeModify(1, {}), 16 + 36, 40); },
      acceptsModify},

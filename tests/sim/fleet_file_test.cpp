@@ -91,23 +91,37 @@ TEST(FleetFile, RefusesADuplicateMac) {
                  FleetError);
 }
 
+// The whole block, past the first /16 (64,000 devices), parses: every
+// address valid, distinct, inside 10.78.0.0/15 and never a .0 or .255.
 TEST(FleetFile, GeneratedFleetHasDistinctDevicesInTheBenchBlock) {
-    auto fleet = parseFleet(generateFleetText(5000));
-    ASSERT_EQ(fleet.size(), 5000u);
+    auto fleet = parseFleet(generateFleetText(kMaxGeneratedDevices));
+    ASSERT_EQ(fleet.size(), static_cast<size_t>(kMaxGeneratedDevices));
     std::set<uint32_t> addresses;
     int decoders = 0, bilingual = 0;
     for (const auto& device : fleet) {
         addresses.insert(device.net.ip);
         uint32_t ip = device.net.ip;
-        EXPECT_EQ(ip >> 16, (10u << 8) | 78u);
+        EXPECT_EQ(ip >> 17, ((10u << 8) | 78u) >> 1);
         EXPECT_NE(ip & 0xFF, 0u);
         EXPECT_NE(ip & 0xFF, 255u);
         decoders += device.deviceType != 1;
         bilingual += device.dialects == Dialects::Both;
     }
-    EXPECT_EQ(addresses.size(), 5000u);
+    EXPECT_EQ(addresses.size(), fleet.size());
+    EXPECT_EQ(*addresses.rbegin() >> 16, (10u << 8) | 79u);
     EXPECT_GT(decoders, 0);
     EXPECT_GT(bilingual, 0);
+}
+
+TEST(FleetFile, GeneratingMoreThanTheBlockHoldsIsRefusedWithTheLimit) {
+    try {
+        generateFleetText(kMaxGeneratedDevices + 1);
+        FAIL() << "no refusal";
+    } catch (const FleetError& error) {
+        EXPECT_NE(std::string(error.what()).find(std::to_string(kMaxGeneratedDevices)),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 }  // namespace

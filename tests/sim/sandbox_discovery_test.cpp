@@ -1,4 +1,7 @@
 // Discovery and management over UDP, against the running simulator.
+#include <cstdio>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "sandbox_fixture.h"
@@ -217,6 +220,95 @@ TEST_F(DiscoveryTest, LossDropsRoughlyThatShareOfRequests) {
                   sim_->countLog("192.168.1.10 udp:47800 SEARCH answered"),
               requests);
     EXPECT_EQ(sim_->countLog("192.168.1.10 udp:47800 SEARCH answered"), answered);
+}
+
+// A device listed in a KNOWN of a search stays silent to that search's
+// requests, in either dialect; another search, an older-dialect request
+// without a search id, or a list naming the MAC at another address leave
+// it answering.
+TEST_F(DiscoveryTest, ADeviceListedAsKnownStaysSilentToThatSearch) {
+    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=listed dialect=both\n"
+                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=unlisted dialect=both\n");
+    const wire::KnownAnswer listed{kCamera, *wire::parseIpv4("192.168.1.10")};
+    const wire::KnownAnswer elsewhere{{0x00, 0x56, 0x54, 0x00, 0x01, 0x02},
+                                      *wire::parseIpv4("192.168.1.99")};
+    const std::vector<wire::KnownAnswer> list{listed, elsewhere};
+    const struct {
+        const char* name;
+        uint16_t port;
+        wire::Bytes known, search, otherSearch;
+    } dialects[] = {
+        {"current", wire::kDiscoveryPort, wire::encodeKnown(50, list), wire::encodeSearch(50),
+         wire::encodeSearch(51)},
+        {"older", wire::kOldDiscoveryPort, wire::encodeOldKnown(60, list),
+         wire::encodeOldSearch({60, 0}), wire::encodeOldSearch({0, 0})},
+    };
+    for (const auto& d : dialects) {
+        UdpProbe probe;
+        probe.send(d.known, "255.255.255.255", d.port);
+        probe.send(d.search, "255.255.255.255", d.port);
+        // The unlisted device's answer comes after the listed one would
+        // have: the simulator handles datagrams in order.
+        auto answers = probe.collect(1);
+        ASSERT_EQ(answers.size(), 1u) << d.name;
+        EXPECT_EQ(answers[0].from, "192.168.1.11") << d.name;
+
+        UdpProbe again;
+        again.send(d.otherSearch, "255.255.255.255", d.port);
+        std::set<std::string> from;
+        for (auto& datagram : again.collect(2)) from.insert(datagram.from);
+        EXPECT_EQ(from, (std::set<std::string>{"192.168.1.10", "192.168.1.11"})) << d.name;
+    }
+    EXPECT_EQ(sim_->countLog("192.168.1.10 udp:47800 KNOWN listed"), 1);
+    EXPECT_EQ(sim_->countLog("192.168.1.10 udp:47800 SEARCH known"), 1);
+    EXPECT_EQ(sim_->countLog("192.168.1.10 udp:47801 OLD_SEARCH known"), 1);
+    EXPECT_EQ(sim_->countLog("192.168.1.11 udp:47800 KNOWN"), 0) << "listed at another address";
+}
+
+// Each device draws its moment within the spread the request names; a
+// repeat that comes while its answer waits adds none. Checked against the
+// simulator's own account of each answer, and no answer may arrive before
+// the moment logged for it.
+TEST_F(DiscoveryTest, AnswersAreSpreadWithinTheNamedSpreadAndRepeatsWhilePendingAddNone) {
+    constexpr int kDevices = 40;
+    constexpr int kSpreadMs = 400;
+    std::string fleet;
+    for (int i = 1; i <= kDevices; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "mac=00:56:54:00:02:%02x ip=192.168.1.%d\n", i, 100 + i);
+        fleet += line;
+    }
+    startSimulator(fleet);
+    UdpProbe probe;
+    const wire::Bytes request = wire::encodeSearch(70, kSpreadMs);
+    probe.send(request, "255.255.255.255", wire::kDiscoveryPort);
+    probe.send(request, "192.168.1.255", wire::kDiscoveryPort);  // reaches them all again
+    auto answers = probe.collect(kDevices);
+    ASSERT_EQ(answers.size(), static_cast<size_t>(kDevices));
+    ASSERT_TRUE(sim_->waitForLogCount("udp:47800 SEARCH pending", kDevices));
+
+    // "<seconds> <mac> <ip> udp:47800 SEARCH answered from=... spread=400 after=N"
+    std::map<std::string, int> afterMs;  // by device address
+    for (const std::string& line : sim_->logLines()) {
+        if (line.find("SEARCH answered") == std::string::npos) continue;
+        std::istringstream words(line);
+        std::string seconds, mac, ip;
+        words >> seconds >> mac >> ip;
+        EXPECT_NE(line.find(" spread=400 after="), std::string::npos) << line;
+        afterMs[ip] = std::stoi(line.substr(line.find(" after=") + 7));
+    }
+    ASSERT_EQ(afterMs.size(), static_cast<size_t>(kDevices));
+    int early = 0, late = 0;
+    for (const auto& [ip, ms] : afterMs) {
+        EXPECT_GE(ms, 0) << ip;
+        EXPECT_LT(ms, kSpreadMs) << ip;
+        (ms < kSpreadMs / 2 ? early : late) += 1;
+    }
+    EXPECT_GT(early, 0);
+    EXPECT_GT(late, 0) << "answers went out at once, not spread";
+    for (const Datagram& answer : answers)
+        EXPECT_GE(answer.after.count(), afterMs[answer.from]) << answer.from << " came too soon";
+    EXPECT_TRUE(probe.collectUpToFence("192.168.1.101").empty()) << "a repeat was answered";
 }
 
 TEST_F(DiscoveryTest, DetectAnswersOnlyUnicastAndAfterMeasuring) {

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
+#include <algorithm>
+#include <span>
+#include <unordered_map>
 
 #include "discovery_calls.h"
 #include "udp_exchange.h"
@@ -14,6 +16,10 @@ namespace vistrek::discovery {
 namespace {
 
 using namespace std::chrono;
+
+// How long a search's sockets stay open after the call (see
+// UdpExchange::lingerAfterwards).
+constexpr milliseconds kLingerAfterSearch{3000};
 
 // What both dialects report; the older one has no multicast address, DNS or
 // multicast port, which stay "0.0.0.0" and 0.
@@ -66,20 +72,34 @@ std::optional<FoundDevice> parseOlder(wire::ByteView datagram) {
 constexpr std::size_t kCurrentAnswerSize = 100;
 constexpr std::size_t kOlderAnswerSize = 104;
 
-std::optional<std::string> rawKeyCurrent(wire::ByteView d) {
+std::optional<wire::KnownAnswer> rawKeyCurrent(wire::ByteView d) {
     if (d.size() != kCurrentAnswerSize) return std::nullopt;
-    std::string key(reinterpret_cast<const char*>(d.data()) + 16, 6);  // MAC
-    key.append(reinterpret_cast<const char*>(d.data()) + 32, 4);      // IP
+    wire::KnownAnswer key;
+    std::memcpy(key.mac.data(), d.data() + 16, 6);
+    std::memcpy(key.ip.data(), d.data() + 32, 4);
     return key;
 }
 
-std::optional<std::string> rawKeyOlder(wire::ByteView d) {
+std::optional<wire::KnownAnswer> rawKeyOlder(wire::ByteView d) {
     if (d.size() != kOlderAnswerSize) return std::nullopt;
-    std::string key(reinterpret_cast<const char*>(d.data()) + 8, 6);  // MAC
-    const char* ip = reinterpret_cast<const char*>(d.data()) + 48;   // IP text, 16 bytes
-    key.append(ip, strnlen(ip, 16));
+    const char* text = reinterpret_cast<const char*>(d.data()) + 48;  // IP text, 16 bytes
+    auto ip = wire::parseIpv4(std::string_view(text, strnlen(text, 16)));
+    if (!ip) return std::nullopt;
+    wire::KnownAnswer key;
+    std::memcpy(key.mac.data(), d.data() + 8, 6);
+    key.ip = *ip;
     return key;
 }
+
+struct KeyHash {
+    std::size_t operator()(const wire::KnownAnswer& key) const {
+        std::uint64_t value = 0;
+        std::memcpy(&value, key.mac.data(), 6);
+        std::uint32_t ip = 0;
+        std::memcpy(&ip, key.ip.data(), 4);
+        return std::hash<std::uint64_t>{}(value ^ (std::uint64_t{ip} << 17) ^ (std::uint64_t{ip} >> 7));
+    }
+};
 
 }  // namespace
 
@@ -128,48 +148,105 @@ private:
     bool closed_ = false;
 };
 
-// Sends the request over the first part of the wait and receives until the
-// wait is over, reporting each (MAC, IP) once.
+// When the requests go out and the spread each names, as shares of the
+// wait. The first request reaches every device: its answers are spread over
+// 30 % of the wait, so a big fleet arrives at a pace a receive buffer of
+// stock size keeps up with. The eleven repeats, from 35 % to 55 % of the
+// wait, reach only the devices not heard yet, since each is preceded by the
+// answers heard so far (KNOWN); they name a spread that ends before the next
+// repeat, so a device that answered is listed before the next one. The last
+// 45 % of the wait is for late answers.
+struct Round {
+    double at, spread;
+};
+constexpr int kSends = 12;
+constexpr Round roundOf(int i) {
+    return i == 0 ? Round{0.0, 0.30} : Round{0.35 + 0.02 * (i - 1), 0.015};
+}
+static_assert(roundOf(kSends - 1).at < 0.551 && roundOf(kSends - 1).at > 0.549);
+
+std::uint16_t spreadMs(milliseconds wait, double share) {
+    const auto ms = static_cast<long long>(static_cast<double>(wait.count()) * share);
+    return static_cast<std::uint16_t>(std::clamp<long long>(ms, 0, 65535));
+}
+
+// Sends the request twelve times over the first part of the wait and
+// receives until the wait is over, reporting each (MAC, IP) once. Returns
+// false when not one request could be sent: nothing can answer then.
 //
 // Loss can strike the request and the answer alike; at 30 % each way a
 // request/answer pair fails with 1 - 0.7 * 0.7 = 0.51, and a device is
 // missed only when every pair fails: with twelve sends 0.51^12, about three
-// searches in ten thousand (bench/libs prints the measured figure). The
-// sends go out every twentieth of the wait up to 55 % of it, which leaves
-// late answers the rest. No answer outgrows its request, so repeating the
-// request costs the LAN no more than the answers to it.
-void runSearch(UdpExchange& exchange, Dialect dialect, milliseconds wait,
+// searches in ten thousand (bench/libs prints the measured figure). A KNOWN
+// that a device missed costs only a repeated answer, which puts the device
+// on the next list again. No answer outgrows its request, and KNOWN draws
+// none.
+bool runSearch(UdpExchange& exchange, Dialect dialect, milliseconds wait,
                SteadyClock::time_point start, const FoundHandler& report) {
-    const std::uint32_t transaction = wire::randomU32();
-    const wire::Bytes request =
-        dialect == Dialect::Current ? wire::encodeSearch(transaction) : wire::encodeOldSearch();
-    const std::uint16_t port =
-        dialect == Dialect::Current ? wire::kDiscoveryPort : wire::kOldDiscoveryPort;
+    const bool current = dialect == Dialect::Current;
+    // The older dialect's search id rides in the request's padding; 0 would
+    // mean "none".
+    std::uint32_t transaction = wire::randomU32();
+    if (!current && transaction == 0) transaction = 1;
+    const std::uint16_t port = current ? wire::kDiscoveryPort : wire::kOldDiscoveryPort;
 
-    // Most answers repeat one already reported (every device answers each
-    // of the twelve requests): they are recognised by the MAC and address
-    // bytes where they lie, without decoding, so the receiving thread keeps
-    // up with a burst on a busy machine. Only a device's first valid answer
-    // is decoded in full.
-    std::unordered_set<std::string> seen;
+    // Most repeats of an answer are recognised by the MAC and address bytes
+    // where they lie, without decoding, so the receiving thread keeps up
+    // with a burst on a busy machine. Only a device's first valid answer is
+    // decoded in full. Each entry counts how often the device was listed;
+    // one heard again after its listing is listed once more (its KNOWN was
+    // lost), up to a bound, since a device that predates KNOWN answers
+    // every repeat whatever the list says.
+    constexpr int kMaxListings = 3;
+    std::unordered_map<wire::KnownAnswer, int, KeyHash> seen;
+    std::vector<wire::KnownAnswer> unlisted;
+    auto toList = [&](const wire::KnownAnswer& key, int& listings) {
+        if (listings >= kMaxListings) return;
+        ++listings;
+        unlisted.push_back(key);
+    };
     const DatagramHandler handler = [&](wire::ByteView datagram, const wire::Ipv4&) {
-        auto key = dialect == Dialect::Current ? rawKeyCurrent(datagram) : rawKeyOlder(datagram);
-        if (!key || seen.count(*key) != 0) return false;
-        auto parsed = dialect == Dialect::Current ? parseCurrent(datagram, transaction)
-                                                  : parseOlder(datagram);
+        auto key = current ? rawKeyCurrent(datagram) : rawKeyOlder(datagram);
+        if (!key) return false;
+        if (auto known = seen.find(*key); known != seen.end()) {
+            // A late answer to an earlier search says nothing of this one.
+            if (!current || wire::getU32(datagram.data() + 8) == transaction)
+                toList(known->first, known->second);
+            return false;
+        }
+        auto parsed = current ? parseCurrent(datagram, transaction) : parseOlder(datagram);
         if (!parsed) return false;
-        seen.insert(std::move(*key));
+        auto added = seen.emplace(*key, 0).first;
+        toList(added->first, added->second);
         report(*parsed);
         return false;  // a search always runs its full wait
     };
 
-    constexpr int kSends = 12;
-    constexpr int kSlices = 20;
+    auto sendKnown = [&] {
+        for (std::size_t at = 0; at < unlisted.size(); at += wire::kMaxKnownPerDatagram) {
+            const std::span<const wire::KnownAnswer> part(
+                unlisted.data() + at, std::min(wire::kMaxKnownPerDatagram, unlisted.size() - at));
+            exchange.send(current ? wire::encodeKnown(transaction, part)
+                                  : wire::encodeOldKnown(transaction, part),
+                          port);
+        }
+        unlisted.clear();
+    };
+
+    bool anySent = false;
     for (int i = 0; i < kSends; ++i) {
-        exchange.send(request, port);
-        const auto until = i + 1 < kSends ? start + wait * (i + 1) / kSlices : start + wait;
+        const Round round = roundOf(i);
+        const std::uint16_t spread = spreadMs(wait, round.spread);
+        sendKnown();
+        const wire::Bytes request = current ? wire::encodeSearch(transaction, spread)
+                                            : wire::encodeOldSearch({transaction, spread});
+        anySent |= exchange.send(request, port) > 0;
+        const auto until = i + 1 < kSends
+                               ? start + duration_cast<milliseconds>(wait * roundOf(i + 1).at)
+                               : start + wait;
         exchange.receiveUntil(until, handler);
     }
+    return anySent;
 }
 
 }  // namespace
@@ -180,26 +257,28 @@ bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
     exchange.openBroadcastSockets();
     if (exchange.empty()) return false;
     const milliseconds wait(std::max(waitMs, 0));
+    exchange.lingerAfterwards(kLingerAfterSearch);
 
     // A receiving thread of its own drains the sockets into the queue while
     // the calling thread runs the callbacks; the call returns once the wait
     // is over and every answer received within it has been reported.
     FoundQueue queue;
+    bool sent = false;
     std::thread receiver;
     try {
         receiver = std::thread([&] {
             try {
-                runSearch(exchange, dialect, wait, start,
-                          [&](const FoundDevice& found) { queue.push(found); });
+                sent = runSearch(exchange, dialect, wait, start,
+                                 [&](const FoundDevice& found) { queue.push(found); });
             } catch (const std::exception&) {
                 // Out of memory: report what came so far.
+                sent = true;
             }
             queue.close();
         });
     } catch (const std::system_error&) {
         // No thread to be had: receive and report on this one.
-        runSearch(exchange, dialect, wait, start, onFound);
-        return true;
+        return runSearch(exchange, dialect, wait, start, onFound);
     }
     try {
         queue.deliverAll(onFound);
@@ -208,7 +287,7 @@ bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
         throw;
     }
     receiver.join();
-    return true;
+    return sent;
 }
 
 }  // namespace vistrek::discovery

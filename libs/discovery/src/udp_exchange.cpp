@@ -1,9 +1,14 @@
 #include "udp_exchange.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <asio.hpp>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 
 #include "local_interfaces.h"
 
@@ -13,14 +18,19 @@ namespace {
 // Thousands of devices answer a search within milliseconds of each other.
 constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
 constexpr std::size_t kMaxDatagram = 2048;
+// Datagrams taken per system call: a burst is drained in few calls.
+constexpr unsigned kBatch = 64;
+// How long a send waits for room in a full send buffer.
+constexpr int kSendRoomWaitMs = 20;
 
 asio::ip::address_v4 toAsio(const wire::Ipv4& address) {
     return asio::ip::address_v4(asio::ip::address_v4::bytes_type{address});
 }
 
-wire::Ipv4 fromAsio(const asio::ip::address& address) {
-    if (!address.is_v4()) return {};
-    return address.to_v4().to_bytes();
+wire::Ipv4 fromSockaddr(const sockaddr_in& address) {
+    wire::Ipv4 out{};
+    std::memcpy(out.data(), &address.sin_addr.s_addr, 4);  // already first octet first
+    return out;
 }
 
 void enlargeReceiveBuffer(asio::ip::udp::socket& socket) {
@@ -31,14 +41,58 @@ void enlargeReceiveBuffer(asio::ip::udp::socket& socket) {
         setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
+// Sockets of finished calls, kept open until their grace ends. They are
+// closed by a later call, or when the library is unloaded; nothing reads
+// them, so each holds no more than its (shrunk) receive buffer.
+class LingeringSockets {
+public:
+    ~LingeringSockets() {
+        for (const Parked& parked : parked_) ::close(parked.fd);
+    }
+    void park(int fd, SteadyClock::time_point until) {
+        std::lock_guard lock(mutex_);
+        parked_.push_back({fd, until});
+    }
+    void closeExpired() {
+        const auto now = SteadyClock::now();
+        std::lock_guard lock(mutex_);
+        std::erase_if(parked_, [now](const Parked& parked) {
+            if (parked.until > now) return false;
+            ::close(parked.fd);
+            return true;
+        });
+    }
+
+private:
+    struct Parked {
+        int fd;
+        SteadyClock::time_point until;
+    };
+    std::mutex mutex_;
+    std::vector<Parked> parked_;
+};
+
+LingeringSockets& lingering() {
+    static LingeringSockets sockets;
+    return sockets;
+}
+
+// The smallest buffer the kernel grants: what arrives after the call is
+// only to be dropped.
+void shrinkAndEmpty(int fd) {
+    const int size = 1;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    std::uint8_t sink[1];
+    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+    }
+}
+
 }  // namespace
 
 struct Endpoint {
     explicit Endpoint(asio::io_context& io) : socket(io) {}
     asio::ip::udp::socket socket;
     std::vector<asio::ip::address_v4> destinations;
-    asio::ip::udp::endpoint sender;
-    std::array<std::uint8_t, kMaxDatagram> buffer{};
     bool armed = false;
 };
 
@@ -48,6 +102,26 @@ struct UdpExchange::Impl {
     const DatagramHandler* handler = nullptr;
     SteadyClock::time_point deadline;
     bool answered = false;
+    std::chrono::milliseconds linger{0};
+
+    // One batch of buffers, shared by the endpoints: a receive handler runs
+    // to its end before the next starts.
+    std::vector<std::array<std::uint8_t, kMaxDatagram>> buffers =
+        std::vector<std::array<std::uint8_t, kMaxDatagram>>(kBatch);
+    std::array<sockaddr_in, kBatch> senders{};
+    std::array<iovec, kBatch> vectors{};
+    std::array<mmsghdr, kBatch> messages{};
+
+    ~Impl() {
+        if (linger.count() == 0) return;
+        const auto until = SteadyClock::now() + linger;
+        for (auto& endpoint : endpoints) {
+            const int fd = ::dup(endpoint->socket.native_handle());
+            if (fd < 0) continue;
+            shrinkAndEmpty(fd);
+            lingering().park(fd, until);
+        }
+    }
 
     bool open(const asio::ip::address_v4& bindAddress, std::vector<asio::ip::address_v4> to) {
         auto endpoint = std::make_unique<Endpoint>(io);
@@ -64,48 +138,51 @@ struct UdpExchange::Impl {
         return true;
     }
 
-    // Hands one datagram over; true when the handler wants the receive to end.
-    bool deliver(Endpoint& endpoint, std::size_t size) {
-        if ((*handler)(wire::ByteView(endpoint.buffer.data(), size),
-                       fromAsio(endpoint.sender.address()))) {
-            answered = true;
-            io.stop();
-            return true;
-        }
-        return false;
-    }
-
     void arm(Endpoint& endpoint) {
         endpoint.armed = true;
-        endpoint.socket.async_receive_from(
-            asio::buffer(endpoint.buffer), endpoint.sender,
-            [this, &endpoint](const asio::error_code& error, std::size_t size) {
-                endpoint.armed = false;
-                if (error == asio::error::operation_aborted) return;
-                if (!error && deliver(endpoint, size)) return;
-                drain(endpoint);
-            });
+        endpoint.socket.async_wait(asio::socket_base::wait_read,
+                                   [this, &endpoint](const asio::error_code& error) {
+                                       endpoint.armed = false;
+                                       if (error == asio::error::operation_aborted) return;
+                                       drain(endpoint);
+                                   });
     }
 
-    // Takes whatever else is queued without a trip through the reactor, which
-    // keeps up with a burst of answers; stops at the deadline.
+    // Takes whatever is queued, a batch per call, without a trip through
+    // the reactor between batches; stops at the deadline.
     void drain(Endpoint& endpoint) {
         for (;;) {
             if (SteadyClock::now() >= deadline) {
                 io.stop();
                 break;
             }
-            asio::error_code error;
-            const std::size_t size =
-                endpoint.socket.receive_from(asio::buffer(endpoint.buffer), endpoint.sender, 0, error);
-            if (error == asio::error::would_block) break;
-            if (!error && deliver(endpoint, size)) return;
+            for (unsigned i = 0; i < kBatch; ++i) {
+                vectors[i] = {buffers[i].data(), kMaxDatagram};
+                messages[i].msg_hdr = msghdr{};
+                messages[i].msg_hdr.msg_name = &senders[i];
+                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+                messages[i].msg_hdr.msg_iov = &vectors[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int count = recvmmsg(endpoint.socket.native_handle(), messages.data(), kBatch,
+                                       MSG_DONTWAIT, nullptr);
+            if (count <= 0) break;  // all read (or an error the next wait reports again)
+            for (int i = 0; i < count; ++i) {
+                if (messages[i].msg_hdr.msg_flags & MSG_TRUNC) continue;  // no answer is that long
+                if ((*handler)(wire::ByteView(buffers[i].data(), messages[i].msg_len),
+                               fromSockaddr(senders[i]))) {
+                    answered = true;
+                    io.stop();
+                    return;
+                }
+            }
+            if (count < static_cast<int>(kBatch)) break;
         }
         arm(endpoint);
     }
 };
 
-UdpExchange::UdpExchange() : impl_(std::make_unique<Impl>()) {}
+UdpExchange::UdpExchange() : impl_(std::make_unique<Impl>()) { lingering().closeExpired(); }
 UdpExchange::~UdpExchange() = default;
 
 void UdpExchange::openBroadcastSockets() {
@@ -124,14 +201,28 @@ void UdpExchange::openUnicastSocket(const wire::Ipv4& destination) {
 
 bool UdpExchange::empty() const { return impl_->endpoints.empty(); }
 
-void UdpExchange::send(wire::ByteView datagram, std::uint16_t port) {
+int UdpExchange::send(wire::ByteView datagram, std::uint16_t port) {
+    int sent = 0;
     for (auto& endpoint : impl_->endpoints) {
         for (const auto& destination : endpoint->destinations) {
-            asio::error_code error;  // one unreachable destination must not stop the rest
-            endpoint->socket.send_to(asio::buffer(datagram.data(), datagram.size()),
-                                     asio::ip::udp::endpoint(destination, port), 0, error);
+            // One refused destination must not stop the rest.
+            const asio::ip::udp::endpoint to(destination, port);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                asio::error_code error;
+                endpoint->socket.send_to(asio::buffer(datagram.data(), datagram.size()), to, 0,
+                                         error);
+                if (!error) {
+                    ++sent;
+                    break;
+                }
+                if (error != asio::error::would_block && error != asio::error::no_buffer_space)
+                    break;
+                pollfd room{endpoint->socket.native_handle(), POLLOUT, 0};
+                ::poll(&room, 1, kSendRoomWaitMs);
+            }
         }
     }
+    return sent;
 }
 
 bool UdpExchange::receiveUntil(SteadyClock::time_point deadline, const DatagramHandler& handler) {
@@ -149,5 +240,7 @@ bool UdpExchange::receiveUntil(SteadyClock::time_point deadline, const DatagramH
     impl.handler = nullptr;
     return impl.answered;
 }
+
+void UdpExchange::lingerAfterwards(std::chrono::milliseconds grace) { impl_->linger = grace; }
 
 }  // namespace vistrek::discovery

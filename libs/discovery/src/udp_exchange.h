@@ -31,11 +31,20 @@ public:
     void openUnicastSocket(const wire::Ipv4& destination);
 
     bool empty() const;
-    // Sends the datagram from every socket to each of its destinations.
-    void send(wire::ByteView datagram, std::uint16_t port);
+    // Sends the datagram from every socket to each of its destinations;
+    // returns how many of those sends the kernel took. A full send buffer
+    // is waited out briefly; any other refusal (no neighbour entry to be
+    // had, a filter, a link gone) counts as not sent.
+    int send(wire::ByteView datagram, std::uint16_t port);
     // Receives until the deadline or until the handler returns true; returns
-    // true in the latter case.
+    // true in the latter case (the rest of a batch already read is dropped).
     bool receiveUntil(SteadyClock::time_point deadline, const DatagramHandler& handler);
+    // Keeps the sockets open, unread, for `grace` after this exchange ends:
+    // late answers then meet an open port and are dropped quietly, instead
+    // of making the PC answer each with an ICMP port-unreachable error, and
+    // each of those needs a neighbour entry, which thousands of devices can
+    // exhaust.
+    void lingerAfterwards(std::chrono::milliseconds grace);
 
 private:
     struct Impl;

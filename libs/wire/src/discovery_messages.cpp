@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
+
+#include "known_entries.h"
 
 namespace vistrek::wire {
 namespace {
@@ -9,8 +12,8 @@ namespace {
 constexpr std::uint8_t kMagic[4] = {'V', 'T', 'D', 'S'};
 constexpr std::size_t kNameSize = 40;
 
-Bytes startDatagram(DiscoveryType type, std::uint32_t transaction) {
-    const std::size_t payloadSize = discoveryPayloadSize(type);
+Bytes startDatagram(DiscoveryType type, std::uint32_t transaction,
+                    std::size_t payloadSize) {
     Bytes out(kDiscoveryHeaderSize + payloadSize, 0);
     std::memcpy(out.data(), kMagic, 4);
     out[4] = kDiscoveryVersion;
@@ -18,6 +21,20 @@ Bytes startDatagram(DiscoveryType type, std::uint32_t transaction) {
     putU32(&out[8], transaction);
     putU16(&out[12], static_cast<std::uint16_t>(payloadSize));
     return out;
+}
+
+Bytes startDatagram(DiscoveryType type, std::uint32_t transaction) {
+    return startDatagram(type, transaction, discoveryPayloadSize(type));
+}
+
+// KNOWN is the one type whose length varies: its count says how long.
+bool payloadLengthFits(DiscoveryType type, std::size_t length) {
+    if (type == DiscoveryType::Known)
+        return length >= detail::knownListSize(1) &&
+               length <= detail::knownListSize(kMaxKnownPerDatagram) &&
+               (length - detail::kKnownListHead) % detail::kKnownEntrySize == 0;
+    const std::size_t expected = discoveryPayloadSize(type);
+    return expected != 0 && length == expected;
 }
 
 Ipv4 getAddress(const std::uint8_t* at) {
@@ -85,6 +102,7 @@ std::size_t discoveryPayloadSize(DiscoveryType type) {
         // answer: no request may draw a larger answer.
         case DiscoveryType::Detect:
         case DiscoveryType::DetectReply: return 12;
+        case DiscoveryType::Known: return 0;
     }
     return 0;
 }
@@ -94,16 +112,34 @@ std::optional<DiscoveryDatagram> decodeDiscoveryDatagram(ByteView datagram) {
     if (std::memcmp(datagram.data(), kMagic, 4) != 0) return std::nullopt;
     if (datagram[4] != kDiscoveryVersion) return std::nullopt;
     const auto type = static_cast<DiscoveryType>(datagram[5]);
-    const std::size_t expected = discoveryPayloadSize(type);
-    if (expected == 0) return std::nullopt;
     const std::uint16_t length = getU16(&datagram[12]);
-    if (length != expected || datagram.size() != kDiscoveryHeaderSize + length)
+    if (!payloadLengthFits(type, length) || datagram.size() != kDiscoveryHeaderSize + length)
         return std::nullopt;
     return DiscoveryDatagram{type, getU32(&datagram[8]), datagram.subspan(kDiscoveryHeaderSize)};
 }
 
-Bytes encodeSearch(std::uint32_t transaction) {
-    return startDatagram(DiscoveryType::Search, transaction);
+Bytes encodeSearch(std::uint32_t transaction, std::uint16_t spreadMs) {
+    Bytes out = startDatagram(DiscoveryType::Search, transaction);
+    putU16(&out[kDiscoveryHeaderSize], spreadMs);
+    return out;
+}
+
+// The rest of the padding is ignored, so that later fields can join it
+// without older devices noticing.
+std::optional<SearchRequest> decodeSearchRequest(ByteView payload) {
+    if (payload.size() != discoveryPayloadSize(DiscoveryType::Search)) return std::nullopt;
+    return SearchRequest{getU16(payload.data())};
+}
+
+Bytes encodeKnown(std::uint32_t transaction, std::span<const KnownAnswer> known) {
+    detail::checkKnownCount(known);
+    Bytes out = startDatagram(DiscoveryType::Known, transaction, detail::knownListSize(known.size()));
+    detail::putKnownList(&out[kDiscoveryHeaderSize], known);
+    return out;
+}
+
+std::optional<std::vector<KnownAnswer>> decodeKnown(ByteView payload) {
+    return detail::getKnownList(payload);
 }
 
 Bytes encodeSearchReply(std::uint32_t transaction, const DeviceDescription& device) {

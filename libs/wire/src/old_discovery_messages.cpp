@@ -1,5 +1,7 @@
 #include <cstring>
+#include <stdexcept>
 
+#include "known_entries.h"
 #include "vistrek/wire/discovery_messages.h"
 
 namespace vistrek::wire {
@@ -8,11 +10,17 @@ namespace {
 constexpr std::uint8_t kOldMagic[4] = {'V', 'T', 'O', '1'};
 constexpr std::uint8_t kOldSearchType = 0x81;
 constexpr std::uint8_t kOldReplyType = 0x82;
+constexpr std::uint8_t kOldKnownType = 0x83;
+// Where the request's padding carries the search id and the spread, and
+// where OLD_KNOWN's list starts after its search id.
+constexpr std::size_t kSearchIdAt = 8;
+constexpr std::size_t kSpreadAt = 12;
+constexpr std::size_t kKnownListAt = 12;
 constexpr std::size_t kOldNameSize = 32;
 constexpr std::size_t kAddressTextSize = 16;
 
-Bytes startOld(std::uint8_t type) {
-    Bytes out(kOldDatagramSize, 0);
+Bytes startOld(std::uint8_t type, std::size_t size = kOldDatagramSize) {
+    Bytes out(size, 0);
     std::memcpy(out.data(), kOldMagic, 4);
     out[4] = type;
     return out;
@@ -31,9 +39,37 @@ std::optional<Ipv4> getAddressText(const std::uint8_t* at) {
 
 }  // namespace
 
-Bytes encodeOldSearch() { return startOld(kOldSearchType); }
+Bytes encodeOldSearch(const OldSearchRequest& request) {
+    Bytes out = startOld(kOldSearchType);
+    putU32(&out[kSearchIdAt], request.searchId);
+    putU16(&out[kSpreadAt], request.spreadMs);
+    return out;
+}
 
-bool isOldSearch(ByteView datagram) { return hasOldHeader(datagram, kOldSearchType); }
+// The rest of the padding is ignored, as older devices ignore all of it.
+std::optional<OldSearchRequest> decodeOldSearch(ByteView datagram) {
+    if (!hasOldHeader(datagram, kOldSearchType)) return std::nullopt;
+    return OldSearchRequest{getU32(&datagram[kSearchIdAt]), getU16(&datagram[kSpreadAt])};
+}
+
+bool isOldSearch(ByteView datagram) { return decodeOldSearch(datagram).has_value(); }
+
+Bytes encodeOldKnown(std::uint32_t searchId, std::span<const KnownAnswer> known) {
+    detail::checkKnownCount(known);
+    Bytes out = startOld(kOldKnownType, kKnownListAt + detail::knownListSize(known.size()));
+    putU32(&out[kSearchIdAt], searchId);
+    detail::putKnownList(&out[kKnownListAt], known);
+    return out;
+}
+
+std::optional<OldKnown> decodeOldKnown(ByteView datagram) {
+    if (datagram.size() < kKnownListAt || std::memcmp(datagram.data(), kOldMagic, 4) != 0 ||
+        datagram[4] != kOldKnownType)
+        return std::nullopt;
+    auto known = detail::getKnownList(datagram.subspan(kKnownListAt));
+    if (!known) return std::nullopt;
+    return OldKnown{getU32(&datagram[kSearchIdAt]), std::move(*known)};
+}
 
 Bytes encodeOldSearchReply(const OldDeviceDescription& device) {
     Bytes out = startOld(kOldReplyType);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vistrek/wire/bytes.h"
 
@@ -23,11 +24,32 @@ enum class DiscoveryType : std::uint8_t {
     RestartAck = 6,
     Detect = 7,
     DetectReply = 8,
+    Known = 9,
 };
 
-// Payload size each type must carry; 0 for an unknown type. Every request is
-// at least as long as the answer it draws.
+// Payload size each type must carry; 0 for an unknown type and for KNOWN,
+// whose size follows its count. Every request is at least as long as the
+// answer it draws.
 std::size_t discoveryPayloadSize(DiscoveryType type);
+
+// A device answers a SEARCH at a random moment within the spread the
+// request names (0: at once), so that thousands of answers do not arrive
+// at the same instant.
+struct SearchRequest {
+    std::uint16_t spreadMs = 0;
+    bool operator==(const SearchRequest&) const = default;
+};
+
+// An answer the PC already holds. A device listed in a KNOWN of a
+// transaction stays silent to that transaction's SEARCHes.
+struct KnownAnswer {
+    Mac mac{};
+    Ipv4 ip{};
+    bool operator==(const KnownAnswer&) const = default;
+};
+// Entries per KNOWN datagram: either dialect's datagram then fits one
+// Ethernet frame (at most 1460 bytes of UDP payload).
+constexpr std::size_t kMaxKnownPerDatagram = 144;
 
 // What a device says about itself (SEARCH_REPLY).
 struct DeviceDescription {
@@ -80,7 +102,10 @@ struct DiscoveryDatagram {
 // size the type requires.
 std::optional<DiscoveryDatagram> decodeDiscoveryDatagram(ByteView datagram);
 
-Bytes encodeSearch(std::uint32_t transaction);
+Bytes encodeSearch(std::uint32_t transaction, std::uint16_t spreadMs = 0);
+// KNOWN draws no answer. At most kMaxKnownPerDatagram entries; callers cut
+// longer lists into several datagrams.
+Bytes encodeKnown(std::uint32_t transaction, std::span<const KnownAnswer> known);
 Bytes encodeSearchReply(std::uint32_t transaction, const DeviceDescription& device);
 Bytes encodeModify(std::uint32_t transaction, const NetParams& params);
 Bytes encodeRestart(std::uint32_t transaction, const Mac& mac);
@@ -90,6 +115,8 @@ Bytes encodeDetect(std::uint32_t transaction, const DetectRange& range);
 Bytes encodeDetectReply(std::uint32_t transaction, const DetectOutcome& outcome);
 
 // Payload decoders: each checks the size and the text terminators.
+std::optional<SearchRequest> decodeSearchRequest(ByteView payload);
+std::optional<std::vector<KnownAnswer>> decodeKnown(ByteView payload);
 std::optional<DeviceDescription> decodeDeviceDescription(ByteView payload);
 std::optional<NetParams> decodeNetParams(ByteView payload);
 std::optional<Mac> decodeRestartPayload(ByteView payload);
@@ -101,9 +128,25 @@ std::optional<DetectOutcome> decodeDetectOutcome(ByteView payload);
 // above; a netmask that is not contiguous; a web or data port of 0.
 bool netParamsAcceptable(const NetParams& params);
 
-// ---- Older dialect (port 47801): one 104-byte request, one 104-byte answer.
+// ---- Older dialect (port 47801): one 104-byte request, one 104-byte answer,
+// and OLD_KNOWN, which draws no answer.
 
 constexpr std::size_t kOldDatagramSize = 104;
+
+// What the request's padding may carry: a search id that ties it to
+// OLD_KNOWN datagrams (0: none, as from a PC that predates them) and the
+// spread of the answers.
+struct OldSearchRequest {
+    std::uint32_t searchId = 0;
+    std::uint16_t spreadMs = 0;
+    bool operator==(const OldSearchRequest&) const = default;
+};
+
+struct OldKnown {
+    std::uint32_t searchId = 0;
+    std::vector<KnownAnswer> known;
+    bool operator==(const OldKnown&) const = default;
+};
 
 struct OldDeviceDescription {
     Mac mac{};
@@ -116,8 +159,12 @@ struct OldDeviceDescription {
     bool operator==(const OldDeviceDescription&) const = default;
 };
 
-Bytes encodeOldSearch();
+Bytes encodeOldSearch(const OldSearchRequest& request = {});
+std::optional<OldSearchRequest> decodeOldSearch(ByteView datagram);
 bool isOldSearch(ByteView datagram);
+// At most kMaxKnownPerDatagram entries, as encodeKnown.
+Bytes encodeOldKnown(std::uint32_t searchId, std::span<const KnownAnswer> known);
+std::optional<OldKnown> decodeOldKnown(ByteView datagram);
 Bytes encodeOldSearchReply(const OldDeviceDescription& device);
 // Also refuses address texts that are not dotted IPv4.
 std::optional<OldDeviceDescription> decodeOldSearchReply(ByteView datagram);
