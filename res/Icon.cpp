@@ -45,7 +45,7 @@ QIcon LoadIcon(int id)
     QIcon icon;
     if (id != kMainIcon)
         return icon;
-    for (int side : {16, 24, 32, 48, 64})
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
         icon.addPixmap(DrawCameraIcon(side));
     return icon;
 }
