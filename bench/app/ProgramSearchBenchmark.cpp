@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -65,7 +66,7 @@ bool HasNetAdmin()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int RunBenchmark(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -96,10 +97,26 @@ int main(int argc, char** argv)
     const int rows = window.Table().rowCount();
 
     const int expected = ExpectedAnswers(devices);
+    if (expected == 0) {
+        std::fprintf(stderr, "the simulator generated no fleet of %d devices\n", devices);
+        return 1;
+    }
     std::printf("program search of %d devices (%s): %d rows shown of %d answers present (%.4f); "
                 "%.0f ms for 3000 ms of waits (%.4f); %d messages\n",
                 devices, HasNetAdmin() ? "with CAP_NET_ADMIN" : "as a user, no CAP_NET_ADMIN",
                 rows, expected, double(rows) / expected, wallMs, wallMs / 3000.0,
                 prompts.messages);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    // A simulator that cannot start (a fleet it refuses, say) ends the run
+    // with its message, not with an abort.
+    try {
+        return RunBenchmark(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_program_search: %s\n", error.what());
+    }
+    return 1;
 }
