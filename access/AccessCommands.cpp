@@ -8,6 +8,7 @@
 #include "CommandContext.h"
 #include "ConnectedUsersDialog.h"
 #include "ControlIds.h"
+#include "DeviceDefaults.h"
 #include "DeviceLibraries.h"
 #include "DeviceRecordText.h"
 #include "DeviceTableModel.h"
@@ -20,7 +21,6 @@
 namespace vistrek {
 namespace {
 
-constexpr char kDefaultAccount[] = "246135";
 // The program's name of the sibling tool, started from the working folder.
 constexpr char kMacToolPath[] = "./vistrek-mac";
 
@@ -50,11 +50,6 @@ const DeviceRecord* PickOneDevice(CommandContext& context, int command)
 {
     const std::vector<int> rows = PickRowsForCommand(context, command);
     return rows.empty() ? nullptr : context.table.Record(rows.front());
-}
-
-bool IsServer(const DeviceRecord& record)
-{
-    return record.deviceType == 1;
 }
 
 // Check users and Remote set: the row is picked, the credentials asked for

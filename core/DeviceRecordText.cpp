@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <cstring>
 
+#include "DeviceDefaults.h"
+
 namespace vistrek {
 
 void CopyText(char* field, std::size_t size, const char* text)
@@ -72,7 +74,7 @@ QString FormatMac(const uint8_t* mac)
 
 QString DeviceTypeText(int deviceType)
 {
-    return deviceType == 1 ? QStringLiteral("SERVER") : QStringLiteral("DECODER");
+    return IsServer(deviceType) ? QStringLiteral("SERVER") : QStringLiteral("DECODER");
 }
 
 }  // namespace vistrek

@@ -30,6 +30,6 @@ bool IsDottedIpv4(const QString& text);
 bool IsNetmask(const QString& text);
 
 QString FormatMac(const uint8_t* mac);   // "00-01-AB-CD-EF-10"
-QString DeviceTypeText(int deviceType);  // "SERVER" for 1, "DECODER" otherwise
+QString DeviceTypeText(int deviceType);  // "SERVER" for a server, "DECODER" otherwise
 
 }  // namespace vistrek

@@ -2,6 +2,7 @@
 
 #include "CommandContext.h"
 #include "ControlIds.h"
+#include "DeviceDefaults.h"
 #include "DeviceLibraries.h"
 #include "DeviceTableModel.h"
 #include "NetParamDialog.h"
@@ -13,7 +14,6 @@ namespace vistrek {
 namespace {
 
 // The account and the factory identity a reset uses.
-constexpr char kDefaultAccount[] = "246135";
 constexpr char kFactoryServerName[] = "video server";
 constexpr char kFactoryIp[] = "192.168.1.19";
 

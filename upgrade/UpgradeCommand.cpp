@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "CommandContext.h"
 #include "ControlIds.h"
+#include "DeviceDefaults.h"
 #include "DeviceRecordText.h"
 #include "DeviceTableModel.h"
 #include "LoginDialog.h"
@@ -56,7 +57,7 @@ std::vector<UpgradeWorkers::BatchStep> PlanBatch(const DeviceTableModel& table,
         const DeviceRecord* record = table.Record(rows[i]);
         if (!record)
             continue;
-        if (record->deviceType != 1) {
+        if (!IsServer(*record)) {
             std::snprintf(line, sizeof line, "%s is decoder,cannot upgrade!\n", record->ip);
             steps.emplace_back(std::string(line));
         } else if (const DeviceRecord* first = sameAs[i] < 0 ? nullptr : table.Record(sameAs[i])) {

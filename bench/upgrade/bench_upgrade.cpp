@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "DeviceDefaults.h"
 #include "DeviceLibraries.h"
 #include "Prompts.h"
 #include "UpgradeBatch.h"
@@ -94,7 +95,7 @@ double LibraryBatch(NetClientApi& client, const char* file, const std::vector<De
     const auto start = Steady::now();
     for (const Device& device : devices) {
         events.push_back(::eventfd(0, EFD_CLOEXEC));
-        handles.push_back(client.ItmUpgradeStart(device.ip.c_str(), "246135", "246135", file,
+        handles.push_back(client.ItmUpgradeStart(device.ip.c_str(), kDefaultAccount, kDefaultAccount, file,
                                                  events.back(), device.port, 0));
     }
     std::vector<pollfd> waiting;
@@ -149,7 +150,7 @@ std::vector<UpgradeWorkers::BatchStep> BatchOf(const char* file, const std::vect
         std::snprintf(record.serverName, sizeof record.serverName, "bench-%zu", i);
         record.dataPort = devices[i].port;
         record.deviceType = 1;
-        steps.emplace_back(MakeUpgradeJob(record, QByteArray(file), "246135", "246135"));
+        steps.emplace_back(MakeUpgradeJob(record, QByteArray(file), kDefaultAccount, kDefaultAccount));
     }
     return steps;
 }

@@ -266,10 +266,10 @@ TEST_F(AccessEndToEnd, MacToolListsEveryDeviceAsCsv)
     const QStringList lines =
         QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines[0], "ip,mac,name,type");
-    EXPECT_TRUE(lines.contains("192.168.1.20,00-56-54-00-00-03,Wall decoder,DECODER"));
-    EXPECT_TRUE(lines.contains("192.168.1.30,00-56-54-00-00-04,Old camera,SERVER"))
-        << "every device, once";
+    EXPECT_EQ(lines[0], "ip,mac,name,type,flags");
+    EXPECT_TRUE(lines.contains("192.168.1.20,00-56-54-00-00-03,Wall decoder,DECODER,"));
+    EXPECT_TRUE(lines.contains("192.168.1.30,00-56-54-00-00-04,Old camera,SERVER,"))
+        << "every device, once, and nothing flagged";
 }
 
 }  // namespace

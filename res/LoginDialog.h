@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "DeviceDefaults.h"
+
 namespace vistrek {
 
 class LoginDialog : public QDialog {
@@ -17,8 +19,8 @@ public:
 
     explicit LoginDialog(QWidget* parent = nullptr);
 
-    QString userName = QStringLiteral("246135");
-    QString password = QStringLiteral("246135");
+    QString userName = QString::fromLatin1(kDefaultAccount);
+    QString password = QString::fromLatin1(kDefaultAccount);
 
     // Shows the members in the edits; called when the prompt opens.
     void showEvent(QShowEvent* event) override;
