@@ -15,6 +15,7 @@
 #include "AccessCommands.h"
 #include "BadPointDetections.h"
 #include "ClockText.h"
+#include "DeviceTableView.h"
 #include "DialogBuilder.h"
 #include "LanConfigCommands.h"
 #include "Prompts.h"
@@ -27,42 +28,9 @@
 
 namespace vistrek {
 
-MainDialog* mainDialog = nullptr;
-
 namespace {
 
 constexpr unsigned kClientNotifyMessage = 1025;
-// Horizontal dialog base unit of the resource font the column widths were made for.
-constexpr double kResourceFontBaseX = 6.0;
-
-// English texts over the Chinese resource texts, in the order they are set.
-// "全选" (select all) keeps its resource text.
-constexpr res::ControlText kEnglishTexts[] = {
-    {kOpenWebCommand, "Open WEB"},
-    {kBatchRestartCommand, "BatchRestart"},
-    {kBatchResetCommand, "BatchReset"},
-    {kBatchUpgradeCommand, "BatchUpgrade"},
-    {kSyncTimeCommand, "Syn Time"},
-    {kVersionInfoCommand, "Version Info"},
-    {kDeadPointCommand, "Dead Point"},
-    {kRunTimeCommand, "Run Time"},
-    {kModifyCommand, "Modify"},
-    {kCheckUsersCommand, "Check users"},
-    {kRemoteSetCommand, "Remote set"},
-    {kSearchCommand, "Search"},
-    {kExitCommand, "OUT"},
-    {kClockCaptionControl, "Systemtime"},
-    {kStatusControl, "Status:"},
-};
-
-// The table menu's texts, replaced by command id in this order.
-constexpr res::ControlText kTableMenuTexts[] = {
-    {kSearchCommand, "Search dev"},        {kModifyCommand, "Modify param"},
-    {kOpenWebCommand, "Open Web"},         {kRemoteSetCommand, "Remote Set"},
-    {kSyncTimeCommand, "Synchron time"},   {kCheckUsersCommand, "Check users"},
-    {kVersionInfoCommand, "Show version"}, {kExitCommand, "Exit"},
-};
-
 }  // namespace
 
 const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
@@ -84,7 +52,7 @@ const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
 };
 
 MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
-                       std::string upgradeLogPath, Clock& clock, QWidget* parent)
+                       std::string upgradeLogPath, Clock& clock, Sleeper& sleeper, QWidget* parent)
     : QDialog(parent),
       discovery_(discovery),
       netClient_(netClient),
@@ -94,7 +62,6 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
       clockSource_(clock),
       search_(discovery, prompts, deviceTable_, *this)
 {
-    mainDialog = this;
     // A caption, a system menu and a minimise box; no maximise box, no sizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -105,19 +72,14 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     clockLabel_ = res::Control<QLabel>(*this, kClockControl);
     ConnectControls();
 
-    // Workers wait through the clock's sleeper when it has one (tests).
-    Sleeper* sleeper = dynamic_cast<Sleeper*>(&clock);
     remoteParamControl_ = std::make_unique<RemoteParamHost>(
         *res::FindControl(*this, kRemoteParamControl), RemoteParamHost::DefaultPluginFolder());
-    upgradeBatch_ = std::make_unique<UpgradeBatch>(discovery_, netClient_, upgradeLogPath_,
-                                                   sleeper ? *sleeper : SystemClock::Instance(),
+    upgradeBatch_ = std::make_unique<UpgradeBatch>(discovery_, netClient_, upgradeLogPath_, sleeper,
                                                    prompts_, this);
     connect(upgradeBatch_.get(), &UpgradeBatch::statusChanged, this,
             [this](const QString& text) { SetStatus(text); });
     connect(upgradeBatch_.get(), &UpgradeBatch::upgradeButtonsEnabled, this,
             [this](bool enable) { EnableUpgradeButtons(enable); });
-    connect(&upgradeBatch_->ProgressTimer(), &QTimer::timeout, this,
-            [this] { OnTimer(kProgressTimer); });
     badPoints_ = std::make_unique<BadPointDetections>(discovery_, prompts_, this,
                                                       [this] { return exiting_; });
     // The detection's texts go to the status line alone; StatusText keeps its value.
@@ -131,8 +93,6 @@ MainDialog::~MainDialog()
 {
     OnDestroy();
     tableView_->setModel(nullptr);  // the view outlives the model it shows
-    if (mainDialog == this)
-        mainDialog = nullptr;
 }
 
 void MainDialog::ConnectControls()
@@ -163,16 +123,7 @@ void MainDialog::OnInitDialog()
     BuildSystemMenu();
     setWindowIcon(icon_);
 
-    tableView_->setModel(&deviceTable_);
-    // The widths are pixels for the resource font; scale them with the font
-    // actually used so "192.168.100.100" still fits beside its check box.
-    const double scale = std::max(1.0, res::DialogBaseUnits(font()).x / kResourceFontBaseX);
-    for (int column = 0; column < DeviceTableModel::kColumnCount; ++column)
-        tableView_->setColumnWidth(column, int(DeviceTableColumns()[column].width * scale));
-    tableView_->horizontalHeader()->setSectionsClickable(false);  // never re-sorted by hand
-    tableView_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    tableView_->horizontalHeader()->setHighlightSections(false);
-    tableView_->verticalHeader()->setDefaultSectionSize(tableView_->fontMetrics().height() + 4);
+    SetUpDeviceTableView(*tableView_, deviceTable_);
 
     discovery_.Init();
     netClient_.ClientInit(kClientNotifyMessage, static_cast<void*>(this), 0, 0, 0);
@@ -190,7 +141,7 @@ void MainDialog::DoDataExchange()
 
 void MainDialog::SetEnglishTexts()
 {
-    res::SetControlTexts(*this, kEnglishTexts);
+    res::SetControlTexts(*this, res::MainDialogEnglishTexts());
 }
 
 void MainDialog::BuildSystemMenu()
@@ -356,20 +307,7 @@ std::unique_ptr<QMenu> MainDialog::MakeTableMenu()
 {
     if (deviceTable_.rowCount() == 0 || !FirstHighlightedRow(*tableView_->selectionModel()))
         return nullptr;
-    auto menu = std::make_unique<QMenu>(this);
-    for (const res::MenuItemTemplate& item : res::LoadMenu(res::kTableMenu)) {
-        if (item.command == 0) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text));
-        action->setData(item.command);
-    }
-    for (const res::ControlText& entry : kTableMenuTexts)
-        for (QAction* action : menu->actions())
-            if (action->data().toInt() == entry.id)
-                action->setText(QString::fromLatin1(entry.text));
-    return menu;
+    return MakeDeviceTableMenu(this);
 }
 
 void MainDialog::OnTableRightClick()

@@ -35,7 +35,7 @@ public:
 
     MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
                std::string upgradeLogPath, Clock& clock = SystemClock::Instance(),
-               QWidget* parent = nullptr);
+               Sleeper& sleeper = SystemClock::Instance(), QWidget* parent = nullptr);
     ~MainDialog() override;
 
     // Runs the handler of a command id; unknown ids are ignored.
@@ -128,8 +128,5 @@ private:
     std::unique_ptr<BadPointDetections> badPoints_;
     std::unique_ptr<RemoteParamHost> remoteParamControl_;
 };
-
-// The one main window of the process, set by its constructor.
-extern MainDialog* mainDialog;
 
 }  // namespace vistrek

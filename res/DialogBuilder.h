@@ -39,11 +39,6 @@ Widget* Control(const QWidget& dialog, int id)
 // Sets the text of a button, label or edit found by id.
 void SetControlText(const QWidget& dialog, int id, const QString& text);
 
-// A text set over a control's resource text at run time (Latin-1).
-struct ControlText {
-    int id;
-    const char* text;
-};
 // Sets each text in turn, in the order given.
 void SetControlTexts(const QWidget& dialog, std::span<const ControlText> texts);
 

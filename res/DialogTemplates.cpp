@@ -174,4 +174,37 @@ std::vector<MenuItemTemplate> LoadMenu(int id)
     };
 }
 
+std::span<const ControlText> MainDialogEnglishTexts()
+{
+    static constexpr ControlText texts[] = {
+        {kOpenWebCommand, "Open WEB"},
+        {kBatchRestartCommand, "BatchRestart"},
+        {kBatchResetCommand, "BatchReset"},
+        {kBatchUpgradeCommand, "BatchUpgrade"},
+        {kSyncTimeCommand, "Syn Time"},
+        {kVersionInfoCommand, "Version Info"},
+        {kDeadPointCommand, "Dead Point"},
+        {kRunTimeCommand, "Run Time"},
+        {kModifyCommand, "Modify"},
+        {kCheckUsersCommand, "Check users"},
+        {kRemoteSetCommand, "Remote set"},
+        {kSearchCommand, "Search"},
+        {kExitCommand, "OUT"},
+        {kClockCaptionControl, "Systemtime"},
+        {kStatusControl, "Status:"},
+    };
+    return texts;
+}
+
+std::span<const ControlText> TableMenuEnglishTexts()
+{
+    static constexpr ControlText texts[] = {
+        {kSearchCommand, "Search dev"},        {kModifyCommand, "Modify param"},
+        {kOpenWebCommand, "Open Web"},         {kRemoteSetCommand, "Remote Set"},
+        {kSyncTimeCommand, "Synchron time"},   {kCheckUsersCommand, "Check users"},
+        {kVersionInfoCommand, "Show version"}, {kExitCommand, "Exit"},
+    };
+    return texts;
+}
+
 }  // namespace vistrek::res

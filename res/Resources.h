@@ -2,6 +2,8 @@
 // dialog units, in tab order), strings, menus and the icon.
 #pragma once
 
+#include <span>
+
 #include <QString>
 #include <vector>
 
@@ -74,6 +76,18 @@ enum : int {
     kTableMenu = 144,
     kMainIcon = 128,
 };
+
+// A text set over a control's or menu item's resource text at run time
+// (Latin-1), by id.
+struct ControlText {
+    int id;
+    const char* text;
+};
+// The main window's English texts over its Chinese resource texts, in the
+// order they are set; "全选" (select all) keeps its resource text.
+std::span<const ControlText> MainDialogEnglishTexts();
+// The table menu's English texts, by command id.
+std::span<const ControlText> TableMenuEnglishTexts();
 
 // nullptr when there is no dialog of that id.
 const DialogTemplate* FindDialog(int id);

@@ -16,6 +16,7 @@ UpgradeBatch::UpgradeBatch(DiscoveryApi& discovery, NetClientApi& netClient, std
       workers_(discovery, netClient, std::move(logPath), sleeper)
 {
     progressTimer_.setInterval(kProgressPeriodMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &UpgradeBatch::ProgressStep);
 }
 
 void UpgradeBatch::WatchProgress()

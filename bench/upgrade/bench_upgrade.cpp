@@ -95,8 +95,9 @@ double LibraryBatch(NetClientApi& client, const char* file, const std::vector<De
     const auto start = Steady::now();
     for (const Device& device : devices) {
         events.push_back(::eventfd(0, EFD_CLOEXEC));
-        handles.push_back(client.ItmUpgradeStart(device.ip.c_str(), kDefaultAccount, kDefaultAccount, file,
-                                                 events.back(), device.port, 0));
+        handles.push_back(client.ItmUpgradeStart(device.ip.c_str(), kDefaultAccount,
+                                                 kDefaultAccount, file, events.back(), device.port,
+                                                 0));
     }
     std::vector<pollfd> waiting;
     for (int event : events)
@@ -150,7 +151,8 @@ std::vector<UpgradeWorkers::BatchStep> BatchOf(const char* file, const std::vect
         std::snprintf(record.serverName, sizeof record.serverName, "bench-%zu", i);
         record.dataPort = devices[i].port;
         record.deviceType = 1;
-        steps.emplace_back(MakeUpgradeJob(record, QByteArray(file), kDefaultAccount, kDefaultAccount));
+        steps.emplace_back(
+            MakeUpgradeJob(record, QByteArray(file), kDefaultAccount, kDefaultAccount));
     }
     return steps;
 }
@@ -222,8 +224,6 @@ int Stall(const char* file, const char* list, int count)
     {
         UpgradeBatch batch(*libraries.discovery, *libraries.netClient, logPath,
                            SystemClock::Instance(), prompts, nullptr);
-        QObject::connect(&batch.ProgressTimer(), &QTimer::timeout, &batch,
-                         [&batch] { batch.ProgressStep(); });
         bool done = false;
         QObject::connect(&batch, &UpgradeBatch::upgradeButtonsEnabled,
                          [&done](bool enabled) { done = enabled; });

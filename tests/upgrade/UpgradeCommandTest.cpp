@@ -122,6 +122,8 @@ protected:
 
     void SetUp() override
     {
+        // The tests step the progress by hand; the timer never comes due.
+        batch.ProgressTimer().setInterval(std::chrono::hours(24));
         CreateEmptyLog(logPath);
         for (const QString& path : {rom, itm}) {
             QFile file(path);

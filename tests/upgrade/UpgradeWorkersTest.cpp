@@ -332,6 +332,8 @@ protected:
     void SetUp() override
     {
         Workers::SetUp();
+        // The tests step the progress by hand; the timer never comes due.
+        batch.ProgressTimer().setInterval(std::chrono::hours(24));
         QObject::connect(&batch, &UpgradeBatch::statusChanged,
                          [this](const QString& text) { statuses << text; });
         QObject::connect(&batch, &UpgradeBatch::upgradeButtonsEnabled,

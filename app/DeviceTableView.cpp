@@ -1,0 +1,51 @@
+#include "DeviceTableView.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <algorithm>
+
+#include "DeviceTableModel.h"
+#include "DialogBuilder.h"
+#include "Resources.h"
+
+namespace vistrek {
+namespace {
+
+// Horizontal dialog base unit of the resource font the column widths were made for.
+constexpr double kResourceFontBaseX = 6.0;
+
+}  // namespace
+
+void SetUpDeviceTableView(QTableView& view, DeviceTableModel& model)
+{
+    view.setModel(&model);
+    // The widths are pixels for the resource font; scale them with the font
+    // actually used so "192.168.100.100" still fits beside its check box.
+    const double scale = std::max(1.0, res::DialogBaseUnits(view.font()).x / kResourceFontBaseX);
+    for (int column = 0; column < DeviceTableModel::kColumnCount; ++column)
+        view.setColumnWidth(column, int(DeviceTableColumns()[column].width * scale));
+    view.horizontalHeader()->setSectionsClickable(false);  // never re-sorted by hand
+    view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view.horizontalHeader()->setHighlightSections(false);
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 4);
+}
+
+std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
+{
+    auto menu = std::make_unique<QMenu>(parent);
+    for (const res::MenuItemTemplate& item : res::LoadMenu(res::kTableMenu)) {
+        if (item.command == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        action->setData(item.command);
+    }
+    for (const res::ControlText& entry : res::TableMenuEnglishTexts())
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == entry.id)
+                action->setText(QString::fromLatin1(entry.text));
+    return menu;
+}
+
+}  // namespace vistrek
