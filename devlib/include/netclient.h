@@ -117,6 +117,18 @@ VISTREK_API int TELAV_ClientGetConnectIP(const char* name, const char* ip, const
                                          const char* password, ConnectIpTable* table,
                                          uint16_t port);
 
+/* How long an upgrade may take (both kinds; docs/protocol.md, section 2.4):
+ *  - each step fails after 5 s without progress (a byte moved, or the device
+ *    acknowledging what was sent), so a slow shared link is not a failure;
+ *  - the whole transfer may take 20 s plus the payload at 128 KiB/s;
+ *  - the device's answer to the end of the upgrade comes after it has written
+ *    its flash (30 to 120 s on real devices) and may take up to 240 s;
+ *  - at most 4 payloads are on the wire at once; other upgrades wait for a
+ *    turn before they connect.
+ * The environment variable VISTREK_TIMEOUT_SCALE (above 0, at most 1)
+ * shortens all of these, for tests.
+ * The file must be a regular file; it is opened without blocking. */
+
 /* Starts one ROM upgrade in the background; only one runs at a time.
  * Returns non-zero when it was started. */
 VISTREK_API int TELAV_ClientRomUpgradeStart(const char* name, const char* ip, const char* user,
