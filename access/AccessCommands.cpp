@@ -68,6 +68,21 @@ const DeviceRecord* LogInToOneServer(CommandContext& context, int command, Login
     return record;
 }
 
+// Why the version query failed, asked on the thread that made it (the cause
+// is kept per thread). A refused login keeps its words; any other cause is the
+// library's own text as a sentence. A library that cannot tell (0) gets the
+// words every failure had before it could.
+QString VersionFailureText(NetClientApi& netClient)
+{
+    const int cause = netClient.LastError();
+    if (cause == TELAV_ROM_LOGIN_REFUSED || cause == TELAV_ROM_DONE)
+        return QStringLiteral("Wrong username or password!");
+    QString text = QString::fromUtf8(netClient.ErrorText(cause));
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text + u'!';
+}
+
 // A text field the device filled, shown as it is.
 QString DeviceText(const char* field, std::size_t size)
 {
@@ -94,7 +109,7 @@ void ShowVersionInfo(CommandContext& context)
     WebVersionRecord web{};
     if (!context.netClient.GetVersion(record->serverName, record->ip, credentials.userName,
                                       credentials.password, &version, record->dataPort)) {
-        ShowPlainMessage(context, QStringLiteral("Wrong username or password!"));
+        ShowPlainMessage(context, VersionFailureText(context.netClient));
         return;
     }
     QString text = QStringLiteral("Program compile time:") +

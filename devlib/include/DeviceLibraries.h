@@ -11,49 +11,29 @@
 
 namespace vistrek {
 
+// One pure virtual method per function the program binds, made from the
+// libraries' function lists: the method named in the list's third field, with
+// the C function's parameters (see vistrek_functions.inc).
+#define DEVLIB_FUNCTION(ret, name, method, params, args) virtual ret method params = 0;
+#define DEVLIB_NEWER_FUNCTION(ret, name, method, params, args, fallback) \
+    virtual ret method params = 0;
+#define DEVLIB_UNBOUND_FUNCTION(ret, name, params)
+
 class DiscoveryApi {
 public:
     virtual ~DiscoveryApi() = default;
-    virtual int Init() = 0;
-    virtual int Cleanup() = 0;
-    virtual int Searchcam(int waitMs, VISTREK_DeviceFound onDeviceFound, int reserved) = 0;
-    virtual int SearchcamOld(int waitMs, VISTREK_DeviceFound onDeviceFound, int reserved) = 0;
-    virtual int ModifyNetParam(const uint8_t* mac, const char* serverName, const char* ip,
-                               const char* netmask, const char* gateway, const char* multicastIp,
-                               const char* dns, uint16_t webPort, uint16_t dataPort,
-                               uint16_t multicastPort, int reserved) = 0;
-    virtual int Restart(const uint8_t* mac, int reserved) = 0;
-    virtual int DetectBadPoints(const char* ip, uint16_t* badPointCount, uint16_t* minAllowed,
-                                uint16_t* maxAllowed) = 0;
+#include "vistrek_functions.inc"
 };
 
 class NetClientApi {
 public:
     virtual ~NetClientApi() = default;
-    virtual int ClientInit(unsigned int message, void* window, int r1, int r2, int r3) = 0;
-    virtual int ClientExit() = 0;
-    virtual int GetVersion(const char* name, const char* ip, const char* user,
-                           const char* password, VersionRecord* version, uint16_t port) = 0;
-    virtual int GetWebVersion(const char* name, const char* ip, const char* user,
-                              const char* password, WebVersionRecord* version, uint16_t port) = 0;
-    virtual int SyncTime(const char* name, const char* ip, const char* user, const char* password,
-                         const ClockReading* clock, uint16_t port) = 0;
-    virtual int RestoreDefault(const char* name, const char* ip, const char* user,
-                               const char* password, uint16_t port) = 0;
-    virtual int GetChannelCount(const char* name, const char* ip, uint32_t* count,
-                                int32_t* unused1, int32_t* unused2, uint16_t port) = 0;
-    virtual int GetConnectIpEx(const char* name, const char* ip, const char* user,
-                               const char* password, ConnectIpTableEx* table, uint16_t port) = 0;
-    virtual int GetConnectIp(const char* name, const char* ip, const char* user,
-                             const char* password, ConnectIpTable* table, uint16_t port) = 0;
-    virtual int RomUpgradeStart(const char* name, const char* ip, const char* user,
-                                const char* password, int port, const char* romPath) = 0;
-    virtual int RomUpgradeState() = 0;
-    virtual int ItmUpgradeStart(const char* ip, const char* user, const char* password,
-                                const char* itmPath, TELAV_Event event, int port,
-                                int reserved) = 0;
-    virtual int ItmUpgradeResult(int handle) = 0;
+#include "netclient_functions.inc"
 };
+
+#undef DEVLIB_FUNCTION
+#undef DEVLIB_NEWER_FUNCTION
+#undef DEVLIB_UNBOUND_FUNCTION
 
 struct DeviceLibraries {
     std::unique_ptr<DiscoveryApi> discovery;

@@ -150,10 +150,31 @@ VISTREK_API int TELAV_ClientItmUpgradeStart(const char* ip, const char* user, co
  * code above otherwise. The handle is released by this call. */
 VISTREK_API int TELAV_ClientItmUpgradeResult(int handle);
 
-/* A short English text for any upgrade state or result above, for logs and
- * messages; "unknown code" for other numbers. The text is static: never
- * free it. Works without TELAV_ClientInit. */
+/* A short English text for any upgrade state or result above, and for the
+ * causes of TELAV_ClientGetLastError, for logs and messages; "unknown code"
+ * for other numbers. The text is static: never free it. Works without
+ * TELAV_ClientInit. */
 VISTREK_API const char* TELAV_ClientErrorText(int code);
+
+/* Why the calling thread's last command failed. Every call that reads or
+ * changes a device's settings in one connection (the version, web version,
+ * clock, factory reset, channel count, connected clients and remote settings
+ * calls) sets it; the upgrade calls, init and exit leave it alone. The
+ * numbers are the upgrade codes above:
+ *   0  TELAV_ROM_DONE            the call succeeded (also before any call)
+ *  -3  TELAV_ROM_BAD_ADDRESS     the IP text or the port is unusable, or
+ *                                another argument (a null record, a caption
+ *                                without its terminator): nothing was sent
+ *  -4  TELAV_ROM_LINK_FAILED     the connection failed
+ *  -5  TELAV_ROM_SEND_FAILED     a send or read failed or timed out, an
+ *                                answer broke the protocol, or the library
+ *                                was released during the call
+ *  -6  TELAV_ROM_LOGIN_REFUSED   the device refused the login
+ *  -7  TELAV_ROM_START_FAILED    the device refused the request
+ *  -9  TELAV_ITM_NOT_INITIALISED the library is not initialised
+ * Each thread has its own: calls on other threads never change it. Works
+ * without TELAV_ClientInit. */
+VISTREK_API int TELAV_ClientGetLastError(void);
 
 /* The loaded library's version, "MAJOR.MINOR.PATCH"; TELAV_CLIENT_VERSION is
  * the one this header came with. The text is static: never free it. Works

@@ -148,10 +148,51 @@ TEST_F(Access, VersionInfoRefusesDecodersAndReportsARefusedLogin)
     window->TableView().clearSelection();
     Check({0});
     netClient.versionResult = 0;
+    netClient.lastError = TELAV_ROM_LOGIN_REFUSED;
     prompts.dialogScripts.push_back(Login("246135", "wrong"));
     window->Dispatch(kVersionInfoCommand);
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"Wrong username or password!"});
-    EXPECT_EQ(calls.size(), 1u) << "no web query after a refused login";
+    EXPECT_EQ(calls, (CallLog{"TELAV_ClientGetVersion(dev0,192.168.1.10,246135,wrong,5000)",
+                              "TELAV_ClientGetLastError()"}))
+        << "no web query after a refused login";
+}
+
+TEST_F(Access, VersionInfoSaysWhyTheQueryFailed)
+{
+    const struct {
+        int cause;
+        std::vector<std::string> afterQuery;  // the calls after the failed version query
+        const char* message;
+    } cases[] = {
+        {TELAV_ROM_LINK_FAILED,
+         {"TELAV_ClientGetLastError()", "TELAV_ClientErrorText(-4)"},
+         "Cannot connect to the device!"},
+        {TELAV_ROM_SEND_FAILED,
+         {"TELAV_ClientGetLastError()", "TELAV_ClientErrorText(-5)"},
+         "Transfer failed, timed out or was cut short!"},
+        // A library that cannot tell why: the words of every failure before.
+        {TELAV_ROM_DONE, {"TELAV_ClientGetLastError()"}, "Wrong username or password!"},
+    };
+    OpenWithServers(1);
+    Check({0});
+    netClient.versionResult = 0;
+    netClient.errorTexts = {{TELAV_ROM_LINK_FAILED, "cannot connect to the device"},
+                            {TELAV_ROM_SEND_FAILED, "transfer failed, timed out or was cut short"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        calls.clear();
+        prompts.messages.clear();
+        netClient.lastError = c.cause;
+        prompts.dialogScripts.push_back(Login("246135", "246135"));
+        window->Dispatch(kVersionInfoCommand);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text, c.message);
+        EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Warning);
+        std::vector<std::string> expected{
+            "TELAV_ClientGetVersion(dev0,192.168.1.10,246135,246135,5000)"};
+        expected.insert(expected.end(), c.afterQuery.begin(), c.afterQuery.end());
+        EXPECT_EQ(calls.Entries(), expected) << "no web query after a failure";
+    }
 }
 
 TEST_F(Access, SyncTimeSetsTheHighlightedServerOrEveryCheckedOne)

@@ -8,7 +8,7 @@ namespace {
 // Folders with builds of the two libraries made for this test.
 const std::string kMarkedBuild = MARKED_LIBRARIES_DIR;
 const std::string kBuildMissingASymbol = PARTIAL_LIBRARIES_DIR;
-const std::string kBuildWithoutVersions = UNVERSIONED_LIBRARIES_DIR;
+const std::string kBuildWithoutNewerCalls = OLDER_LIBRARIES_DIR;
 constexpr int kMark = 4242;
 
 TEST(DeviceLibraries, BindsTheBuildThatLiesInTheGivenFolder)
@@ -39,14 +39,16 @@ TEST(DeviceLibraries, AMissingLibraryOrFunctionIsNamed)
     }
 }
 
-TEST(DeviceLibraries, VersionsAreThoseOfTheBuildLoadedAndUnknownWhereItHasNoVersionCall)
+TEST(DeviceLibraries, NewerCallsAnswerWhereTheBuildHasThemAndFallBackWhereItDoesNot)
 {
     const struct {
         std::string folder;
-        std::string discovery, netClient;
+        std::string discovery, netClient;  // versions
+        int lastError;
+        std::string discoveryText, netClientText;
     } cases[] = {
-        {kMarkedBuild, "42.0.1", "42.0.2"},
-        {kBuildWithoutVersions, "unknown", "unknown"},
+        {kMarkedBuild, "42.0.1", "42.0.2", kMark, "marked discovery text", "marked client text"},
+        {kBuildWithoutNewerCalls, "unknown", "unknown", 0, "unknown error", "unknown code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -54,6 +56,9 @@ TEST(DeviceLibraries, VersionsAreThoseOfTheBuildLoadedAndUnknownWhereItHasNoVers
         ASSERT_TRUE(bound.ok()) << bound.error;
         EXPECT_EQ(bound.libraries.discoveryVersion, c.discovery);
         EXPECT_EQ(bound.libraries.netClientVersion, c.netClient);
+        EXPECT_EQ(bound.libraries.netClient->LastError(), c.lastError);
+        EXPECT_EQ(bound.libraries.discovery->ErrorText(-1), c.discoveryText);
+        EXPECT_EQ(bound.libraries.netClient->ErrorText(-4), c.netClientText);
     }
 }
 

@@ -2,7 +2,8 @@
  * to check that the program binds whatever build lies beside it. Every
  * function answers with MARK so a test can tell which build it reached.
  * With LEAVE_OUT_DETECT the discovery library lacks one function; with
- * LEAVE_OUT_VERSION both lack the version call, as builds from before it do. */
+ * LEAVE_OUT_NEWER both lack the calls added later (versions, error texts,
+ * the last error), as builds from before them do. */
 #include "netclient.h"
 #include "vistrek.h"
 
@@ -42,7 +43,10 @@ VISTREK_API int TELAV_ClientRomUpgradeState(void) { return MARK; }
 VISTREK_API int TELAV_ClientItmUpgradeStart(const char* i, const char* u, const char* p, const char* f, TELAV_Event e, int port, int r) { (void)i; (void)u; (void)p; (void)f; (void)e; (void)port; (void)r; return MARK; }
 VISTREK_API int TELAV_ClientItmUpgradeResult(int h) { (void)h; return MARK; }
 
-#ifndef LEAVE_OUT_VERSION
+#ifndef LEAVE_OUT_NEWER
 VISTREK_API const char* VISTREK_LibraryVersion(void) { return "42.0.1"; }
 VISTREK_API const char* TELAV_ClientLibraryVersion(void) { return "42.0.2"; }
+VISTREK_API const char* VISTREK_ErrorText(int code) { (void)code; return "marked discovery text"; }
+VISTREK_API const char* TELAV_ClientErrorText(int code) { (void)code; return "marked client text"; }
+VISTREK_API int TELAV_ClientGetLastError(void) { return MARK; }
 #endif

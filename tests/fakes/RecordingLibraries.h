@@ -1,10 +1,15 @@
 // Recording fakes of both device libraries: every call lands in one shared
-// log as text, in order, and results come from scripts.
+// log as text, in order, and results come from scripts. Worker threads may
+// call them at the same time as the test's thread.
 #pragma once
 
 #include <array>
 #include <deque>
 #include <functional>
+#include <initializer_list>
+#include <iosfwd>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +17,36 @@
 
 namespace vistrek::testing {
 
-using CallLog = std::vector<std::string>;
+// The calls in the order they came, "NAME(arg,arg,...)" each, from any thread.
+class CallLog {
+public:
+    CallLog() = default;
+    CallLog(std::initializer_list<std::string> entries) : entries_(entries) {}
+
+    void Add(std::string entry);
+    std::vector<std::string> Entries() const;
+    // How many entries begin with `prefix`.
+    int Count(const std::string& prefix) const;
+
+    // Read as the list it is.
+    bool empty() const { return Entries().empty(); }
+    std::size_t size() const { return Entries().size(); }
+    std::string front() const { return Entries().at(0); }
+    std::string back() const { return Entries().at(size() - 1); }
+    void clear();
+
+    friend bool operator==(const CallLog& a, const CallLog& b)
+    {
+        return a.Entries() == b.Entries();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+// Shows the entries when an expectation fails.
+void PrintTo(const CallLog& log, std::ostream* out);
 
 struct FakeDevice {
     int deviceType = 1;
@@ -32,6 +66,12 @@ struct FakeDevice {
 // Takes the next scripted result, or the fallback once the script is used up.
 int NextResult(std::deque<int>& script, int fallback);
 
+// The methods are those of the libraries' function lists.
+#define DEVLIB_FUNCTION(ret, name, method, params, args) ret method params override;
+#define DEVLIB_NEWER_FUNCTION(ret, name, method, params, args, fallback) ret method params override;
+#define DEVLIB_UNBOUND_FUNCTION(ret, name, params)
+
+// Scripts are set before the calls they answer are made.
 class RecordingDiscovery final : public DiscoveryApi {
 public:
     explicit RecordingDiscovery(CallLog& log) : log_(log) {}
@@ -44,23 +84,17 @@ public:
     std::deque<int> restartResults;
     // Runs inside a search after every answer, on the searching thread.
     std::function<void()> duringSearch;
+    // Runs the detection: sets the counters and returns the result.
+    std::function<int(uint16_t& count, uint16_t& minAllowed, uint16_t& maxAllowed)> detect =
+        [](uint16_t&, uint16_t&, uint16_t&) { return 1; };
 
-    int Init() override;
-    int Cleanup() override;
-    int Searchcam(int waitMs, VISTREK_DeviceFound onDeviceFound, int reserved) override;
-    int SearchcamOld(int waitMs, VISTREK_DeviceFound onDeviceFound, int reserved) override;
-    int ModifyNetParam(const uint8_t* mac, const char* serverName, const char* ip,
-                       const char* netmask, const char* gateway, const char* multicastIp,
-                       const char* dns, uint16_t webPort, uint16_t dataPort, uint16_t multicastPort,
-                       int reserved) override;
-    int Restart(const uint8_t* mac, int reserved) override;
-    int DetectBadPoints(const char* ip, uint16_t* count, uint16_t* minAllowed,
-                        uint16_t* maxAllowed) override;
+#include "vistrek_functions.inc"
 
 private:
     int Deliver(const char* name, const std::vector<FakeDevice>& answers, int waitMs,
                 VISTREK_DeviceFound onDeviceFound, int reserved, int result);
     CallLog& log_;
+    std::mutex mutex_;
 };
 
 class RecordingNetClient final : public NetClientApi {
@@ -82,33 +116,37 @@ public:
     int connectIpExResult = 1;
     ConnectIpTable connectIp{};
     int connectIpResult = 1;
+    // Why the last call failed, as LastError reports it, and the texts
+    // ErrorText gives ("unknown code" for the others).
+    int lastError = 0;
+    std::map<int, std::string> errorTexts;
 
-    int ClientInit(unsigned int message, void* window, int r1, int r2, int r3) override;
-    int ClientExit() override;
-    int GetVersion(const char* name, const char* ip, const char* user, const char* password,
-                   VersionRecord* version, uint16_t port) override;
-    int GetWebVersion(const char* name, const char* ip, const char* user, const char* password,
-                      WebVersionRecord* version, uint16_t port) override;
-    int SyncTime(const char* name, const char* ip, const char* user, const char* password,
-                 const ClockReading* clock, uint16_t port) override;
-    int RestoreDefault(const char* name, const char* ip, const char* user, const char* password,
-                       uint16_t port) override;
-    int GetChannelCount(const char* name, const char* ip, uint32_t* count, int32_t* unused1,
-                        int32_t* unused2, uint16_t port) override;
-    int GetConnectIpEx(const char* name, const char* ip, const char* user, const char* password,
-                       ConnectIpTableEx* table, uint16_t port) override;
-    int GetConnectIp(const char* name, const char* ip, const char* user, const char* password,
-                     ConnectIpTable* table, uint16_t port) override;
-    int RomUpgradeStart(const char* name, const char* ip, const char* user, const char* password,
-                        int port, const char* romPath) override;
-    int RomUpgradeState() override;
-    int ItmUpgradeStart(const char* ip, const char* user, const char* password, const char* itmPath,
-                        TELAV_Event event, int port, int reserved) override;
-    int ItmUpgradeResult(int handle) override;
+    // ROM states per device, polled in order; the last one repeats (0 when
+    // none is given).
+    std::map<std::string, std::deque<int>> romStates;
+    // While set for a device, its ROM state stays 1.
+    std::function<bool(const std::string& ip)> holdRom = [](const std::string&) { return false; };
+    // Runs inside each RomUpgradeStart.
+    std::function<void(const std::string& ip)> onRomStart = [](const std::string&) {};
+    std::map<std::string, int> itmResults;  // 0 unless given
+
+#include "netclient_functions.inc"
+
+    int ItmStarted() const;
+    // Ends the ITM upgrades of this device, as the library does: one signal.
+    void FinishItm(const std::string& ip);
 
 private:
     CallLog& log_;
+    mutable std::mutex mutex_;
+    std::string romDevice_;
+    // Each ITM upgrade started: its device and event; the handle is 100 + index.
+    std::vector<std::pair<std::string, TELAV_Event>> itmUpgrades_;
 };
+
+#undef DEVLIB_FUNCTION
+#undef DEVLIB_NEWER_FUNCTION
+#undef DEVLIB_UNBOUND_FUNCTION
 
 // "00-11-22-33-44-55"
 std::string MacText(const uint8_t* mac);

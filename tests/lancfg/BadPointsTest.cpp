@@ -11,9 +11,11 @@
 #include "BadPointsDialog.h"
 #include "CommandContext.h"
 #include "ControlIds.h"
+#include "DeviceRowsAndLog.h"
 #include "DialogBuilder.h"
+#include "ProcessEventsUntil.h"
+#include "RecordingLibraries.h"
 #include "ScriptedPrompts.h"
-#include "UpgradeFakes.h"
 
 namespace vistrek::testing {
 namespace {
@@ -75,9 +77,9 @@ TEST(BadPointsDialog, ExchangeRules)
 
 class DeadPoint : public ::testing::Test {
 protected:
-    LockedLog calls;
-    UpgradeDiscovery discovery{calls};
-    UpgradeNetClient netClient{calls};
+    CallLog calls;
+    RecordingDiscovery discovery{calls};
+    RecordingNetClient netClient{calls};
     ScriptedPrompts prompts;
     DeviceTableModel table;
     QItemSelectionModel selection{&table};
@@ -145,7 +147,7 @@ TEST_F(DeadPoint, OnlyTheFirstCheckedRowIsTestedAndTheResultsDialogShowsTheCount
         return int(QDialog::Rejected);
     });
     ASSERT_TRUE(ProcessEventsUntil([&] { return statusLine.size() == 2; }));
-    EXPECT_EQ(calls.Entries(), std::vector<std::string>{"Detect(10.0.0.2,0,5,6)"});
+    EXPECT_EQ(calls.Entries(), std::vector<std::string>{"VISTREK_DetectBadPoints(10.0.0.2,0,5,6)"});
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(title, "Detect results");
     EXPECT_EQ(countText, "37");

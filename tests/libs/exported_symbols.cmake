@@ -1,16 +1,47 @@
-# Checks that a device library exports exactly its documented functions: the
-# dynamic symbols it defines, the functions its public header declares with
-# VISTREK_API, and the list under "<!-- exports NAME -->" in the protocol
-# page must be the same set. Anything else leaking out (template code from a
-# header, a helper without `static`) would become interface by accident.
+# Checks that a device library exports exactly the functions of its function
+# list (devlib/include/*_functions.inc): the dynamic symbols it defines, the
+# functions its public header declares with VISTREK_API, the names its
+# exports.map exports and the list under "<!-- exports NAME -->" in the
+# protocol page must each be that list. Anything else leaking out (template
+# code from a header, a helper without `static`) would become interface by
+# accident. A wildcard in exports.map only has to cover the list: the symbol
+# table says what it let out.
 #
-#   cmake -DNM=nm -DLIBRARY=libvistrek.so -DHEADER=vistrek.h -DPAGE=protocol.md -P exported_symbols.cmake
-foreach(var NM LIBRARY HEADER PAGE)
+#   cmake -DNM=nm -DLIBRARY=libvistrek.so -DLIST=vistrek_functions.inc -DHEADER=vistrek.h
+#         -DEXPORTS=exports.map -DPAGE=protocol.md -P exported_symbols.cmake
+foreach(var NM LIBRARY LIST HEADER EXPORTS PAGE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "exported_symbols: ${var} not given")
   endif()
 endforeach()
 get_filename_component(name "${LIBRARY}" NAME)
+set(identifier "[A-Za-z_][A-Za-z0-9_]*")
+
+# The names in `text`: each match of `pattern`, cut to the group of
+# `name_pattern`.
+function(find_names out text pattern name_pattern)
+  string(REGEX MATCHALL "${pattern}" matches "${text}")
+  set(names)
+  foreach(match IN LISTS matches)
+    string(REGEX MATCH "${name_pattern}" ignored "${match}")
+    list(APPEND names "${CMAKE_MATCH_1}")
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# Every entry starts a line: DEVLIB_..._FUNCTION(return type, C name, ...
+file(READ "${LIST}" list_text)
+find_names(listed "\n${list_text}" "\nDEVLIB_[A-Z_]*FUNCTION\\([^,]*,[ \n]*${identifier}"
+           "(${identifier})$")
+if(NOT listed)
+  message(FATAL_ERROR "exported_symbols: no functions in ${LIST}")
+endif()
+list(LENGTH listed listed_count)
+list(REMOVE_DUPLICATES listed)
+list(LENGTH listed unique_count)
+if(NOT listed_count EQUAL unique_count)
+  message(SEND_ERROR "${name}: a function is listed twice in ${LIST}")
+endif()
 
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
                 OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_status)
@@ -27,11 +58,28 @@ foreach(line IN LISTS nm_lines)
 endforeach()
 
 file(READ "${HEADER}" header_text)
-string(REGEX MATCHALL "VISTREK_API[^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*)[ \n]*\\(" declarations "${header_text}")
-set(declared)
-foreach(declaration IN LISTS declarations)
-  string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)[ \n]*\\($" ignored "${declaration}")
-  list(APPEND declared "${CMAKE_MATCH_1}")
+find_names(declared "${header_text}" "VISTREK_API[^;(]*[ *]${identifier}[ \n]*\\("
+           "(${identifier})[ \n]*\\($")
+
+# The names between "global:" and "local:", comments left out; an entry with
+# a wildcard stands for the listed functions it matches.
+file(READ "${EXPORTS}" exports_text)
+string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" exports_text "${exports_text}")
+string(REGEX MATCH "global:([^}]*)local:" ignored "${exports_text}")
+string(REGEX MATCHALL "[A-Za-z0-9_*?]+" patterns "${CMAKE_MATCH_1}")
+set(mapped)
+foreach(pattern IN LISTS patterns)
+  if(pattern MATCHES "[*?]")
+    string(REPLACE "*" "${identifier}" regex "${pattern}")
+    string(REPLACE "?" "[A-Za-z0-9_]" regex "${regex}")
+    foreach(function IN LISTS listed)
+      if(function MATCHES "^${regex}$")
+        list(APPEND mapped "${function}")
+      endif()
+    endforeach()
+  else()
+    list(APPEND mapped "${pattern}")
+  endif()
 endforeach()
 
 file(READ "${PAGE}" page_text)
@@ -42,35 +90,25 @@ endif()
 string(SUBSTRING "${page_text}" ${start} -1 section)
 string(FIND "${section}" "<!-- end -->" stop)
 string(SUBSTRING "${section}" 0 ${stop} section)
-string(REGEX MATCHALL "\n- `[A-Za-z_][A-Za-z0-9_]*`" items "${section}")
-set(documented)
-foreach(item IN LISTS items)
-  string(REGEX MATCH "`(.*)`" ignored "${item}")
-  list(APPEND documented "${CMAKE_MATCH_1}")
-endforeach()
+find_names(documented "${section}" "\n- `${identifier}`" "`(.*)`")
 
 set(failed FALSE)
-foreach(kind exported declared documented)
+foreach(kind listed exported declared mapped documented)
   list(SORT ${kind})
   list(REMOVE_DUPLICATES ${kind})
 endforeach()
-foreach(pair "exported;declared" "exported;documented" "declared;documented")
-  list(GET pair 0 left)
-  list(GET pair 1 right)
-  set(only_left ${${left}})
-  list(REMOVE_ITEM only_left ${${right}})
-  set(only_right ${${right}})
-  list(REMOVE_ITEM only_right ${${left}})
-  if(only_left OR only_right)
+foreach(kind exported declared mapped documented)
+  set(only_listed ${listed})
+  list(REMOVE_ITEM only_listed ${${kind}})
+  set(only_here ${${kind}})
+  list(REMOVE_ITEM only_here ${listed})
+  if(only_listed OR only_here)
     set(failed TRUE)
-    message(SEND_ERROR "${name}: ${left} but not ${right}: [${only_left}]; "
-                       "${right} but not ${left}: [${only_right}]")
+    message(SEND_ERROR "${name}: listed but not ${kind}: [${only_listed}]; "
+                       "${kind} but not listed: [${only_here}]")
   endif()
 endforeach()
-if(NOT exported)
-  message(FATAL_ERROR "${name}: no exported functions found")
-endif()
 if(NOT failed)
-  list(LENGTH exported count)
-  message(STATUS "${name}: exactly the ${count} documented functions")
+  list(LENGTH listed count)
+  message(STATUS "${name}: exactly the ${count} listed functions")
 endif()

@@ -51,8 +51,14 @@ TEST_F(NetClientOnLan, LoginOutcomes) {
     EXPECT_NE(TELAV_ClientGetVersion("", "192.168.1.10", kUser, kUser, &version, 8000), 0);
     EXPECT_STRNE(version.programVersion, "");
     EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.14", kUser, kUser, &version, 8000), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_LOGIN_REFUSED);
     EXPECT_NE(TELAV_ClientGetVersion("", "192.168.1.14", "admin", "s3cret", &version, 8000), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_DONE);
     EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.16", kUser, kUser, &version, 8000), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_SEND_FAILED);
+    // A device that takes no connection on the port asked.
+    EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.10", kUser, kUser, &version, 8001), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_LINK_FAILED);
     const auto start = steady_clock::now();
     EXPECT_EQ(TELAV_ClientGetVersion("", "192.168.1.17", kUser, kUser, &version, 8000), 0);
     EXPECT_LT(steady_clock::now() - start, 9000ms);  // connect 3 s or one read of 5 s

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "netclient.h"
 #include "netclient_test_support.h"
@@ -116,7 +117,8 @@ TEST(NetClientLists, TablesAreFilledAndCountsClamped) {
     TELAV_ClientExit();
 }
 
-// ---- Every way a call can fail ends in 0, and none outlasts one read time-out.
+// ---- Every way a call can fail ends in 0, says why, and none outlasts one
+// read time-out.
 
 struct FailureCase {
     const char* name;
@@ -125,6 +127,7 @@ struct FailureCase {
     const char* user;
     const char* password;
     bool closedPort;
+    int cause;  // what TELAV_ClientGetLastError reports afterwards
 };
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -134,7 +137,7 @@ class NetClientFailures : public ::testing::TestWithParam<FailureCase> {};
 // The read time-out (5 s) with room for a loaded machine.
 constexpr milliseconds kOneReadTimeout{6500};
 
-TEST_P(NetClientFailures, GetVersionReturnsZero) {
+TEST_P(NetClientFailures, GetVersionReturnsZeroAndTheCause) {
     const FailureCase& c = GetParam();
     ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
     uint16_t port = 0;
@@ -151,23 +154,31 @@ TEST_P(NetClientFailures, GetVersionReturnsZero) {
     const auto start = steady_clock::now();
     EXPECT_EQ(TELAV_ClientGetVersion("cam", c.ip, c.user, c.password, &version, port), 0);
     EXPECT_LT(steady_clock::now() - start, kOneReadTimeout);
+    EXPECT_EQ(TELAV_ClientGetLastError(), c.cause);
     TELAV_ClientExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loopback, NetClientFailures,
     ::testing::Values(
-        FailureCase{"WrongPassword", TcpFault::None, kLoopback, kUser, "246136", false},
-        FailureCase{"WrongUser", TcpFault::None, kLoopback, "admin", kUser, false},
+        FailureCase{"WrongPassword", TcpFault::None, kLoopback, kUser, "246136", false,
+                    TELAV_ROM_LOGIN_REFUSED},
+        FailureCase{"WrongUser", TcpFault::None, kLoopback, "admin", kUser, false,
+                    TELAV_ROM_LOGIN_REFUSED},
         FailureCase{"UserTooLongForField", TcpFault::None, kLoopback, "246135246135246135246",
-                    kUser, false},
-        FailureCase{"InvalidIpText", TcpFault::None, "127.0.0.300", kUser, kUser, false},
-        FailureCase{"NothingListening", TcpFault::None, kLoopback, kUser, kUser, true},
+                    kUser, false, TELAV_ROM_LOGIN_REFUSED},
+        FailureCase{"InvalidIpText", TcpFault::None, "127.0.0.300", kUser, kUser, false,
+                    TELAV_ROM_BAD_ADDRESS},
+        FailureCase{"NothingListening", TcpFault::None, kLoopback, kUser, kUser, true,
+                    TELAV_ROM_LINK_FAILED},
         FailureCase{"ClosedAfterAccept", TcpFault::CloseAfterAccept, kLoopback, kUser, kUser,
-                    false},
-        FailureCase{"GarbageAnswer", TcpFault::GarbageAnswer, kLoopback, kUser, kUser, false},
-        FailureCase{"WrongSequenceEcho", TcpFault::WrongSequence, kLoopback, kUser, kUser, false},
-        FailureCase{"SilentDevice", TcpFault::SilentAfterAccept, kLoopback, kUser, kUser, false}),
+                    false, TELAV_ROM_SEND_FAILED},
+        FailureCase{"GarbageAnswer", TcpFault::GarbageAnswer, kLoopback, kUser, kUser, false,
+                    TELAV_ROM_SEND_FAILED},
+        FailureCase{"WrongSequenceEcho", TcpFault::WrongSequence, kLoopback, kUser, kUser, false,
+                    TELAV_ROM_SEND_FAILED},
+        FailureCase{"SilentDevice", TcpFault::SilentAfterAccept, kLoopback, kUser, kUser,
+                    false, TELAV_ROM_SEND_FAILED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetClientRefusals, StatusAnswersFailTheCall) {
@@ -178,9 +189,56 @@ TEST(NetClientRefusals, StatusAnswersFailTheCall) {
     ScriptedTcpDevice device(config);
     WebVersionRecord web{};
     EXPECT_EQ(TELAV_ClientGetWebVersion("cam", kLoopback, kUser, kUser, &web, device.port()), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_START_FAILED);
     auto table = std::make_unique<ConnectIpTableEx>();
     EXPECT_EQ(TELAV_ClientGetConnectIPEX("cam", kLoopback, kUser, kUser, table.get(),
                                          device.port()), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_START_FAILED);
+    TELAV_ClientExit();
+}
+
+// ---- The cause of the last failure: per thread, cleared by a success.
+
+TEST_F(NetClientCommands, ASuccessClearsTheCauseAndOtherThreadsKeepTheirOwn) {
+    VersionRecord version{};
+    ASSERT_EQ(TELAV_ClientGetVersion("cam", kLoopback, kUser, "wrong", &version, port()), 0);
+    ASSERT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_LOGIN_REFUSED);
+
+    int fresh = -1, afterSuccess = -1;
+    std::thread other([&] {
+        fresh = TELAV_ClientGetLastError();
+        VersionRecord record{};
+        if (TELAV_ClientGetVersion("cam", kLoopback, kUser, kUser, &record, port()) != 0)
+            afterSuccess = TELAV_ClientGetLastError();
+    });
+    other.join();
+    EXPECT_EQ(fresh, TELAV_ROM_DONE) << "a thread that made no call has no cause";
+    EXPECT_EQ(afterSuccess, TELAV_ROM_DONE);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_LOGIN_REFUSED)
+        << "another thread's success leaves this thread's cause";
+
+    // Upgrade calls leave it as it was.
+    EXPECT_EQ(TELAV_ClientItmUpgradeResult(12345), TELAV_ITM_UNKNOWN_HANDLE);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_LOGIN_REFUSED);
+
+    ASSERT_NE(TELAV_ClientRestoreDefault("cam", kLoopback, kUser, kUser, port()), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_DONE);
+}
+
+TEST(NetClientCauses, CallsThatSendNothingSayWhy) {
+    VersionRecord version{};
+    EXPECT_EQ(TELAV_ClientGetVersion("cam", kLoopback, kUser, kUser, &version, 1), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ITM_NOT_INITIALISED) << "before init";
+
+    ASSERT_NE(TELAV_ClientInit(1025, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(TELAV_ClientGetVersion("cam", kLoopback, kUser, kUser, nullptr, 1), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_BAD_ADDRESS) << "no record";
+    RemoteSettings unterminated{};
+    std::memset(unterminated.osdText, 'x', sizeof unterminated.osdText);
+    EXPECT_EQ(TELAV_ClientSetRemoteSettings("cam", kLoopback, kUser, kUser, &unterminated, 1), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_BAD_ADDRESS) << "a caption without its end";
+    EXPECT_EQ(TELAV_ClientGetVersion("cam", kLoopback, kUser, kUser, &version, 0), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_BAD_ADDRESS) << "port 0";
     TELAV_ClientExit();
 }
 

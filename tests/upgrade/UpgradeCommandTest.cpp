@@ -13,13 +13,15 @@
 
 #include "CommandContext.h"
 #include "ControlIds.h"
+#include "DeviceRowsAndLog.h"
 #include "DialogBuilder.h"
 #include "LoginDialog.h"
 #include "ManualClock.h"
+#include "ProcessEventsUntil.h"
+#include "RecordingLibraries.h"
 #include "ScriptedPrompts.h"
 #include "UpgradeBatch.h"
 #include "UpgradeCommand.h"
-#include "UpgradeFakes.h"
 #include "UpgradeFileDialog.h"
 #include "UpgradeLog.h"
 
@@ -103,9 +105,9 @@ private:
 
 class BatchUpgradeCommand : public ::testing::Test {
 protected:
-    LockedLog calls;
-    UpgradeDiscovery discovery{calls};
-    UpgradeNetClient netClient{calls};
+    CallLog calls;
+    RecordingDiscovery discovery{calls};
+    RecordingNetClient netClient{calls};
     ScriptedPrompts prompts;
     ManualClock clock;
     GatedSleeper sleeper{clock};
@@ -197,11 +199,12 @@ TEST_F(BatchUpgradeCommand, RomBatchStartsAServerEvery100msAndLogsDecodersWhileW
     EXPECT_EQ(lines.mid(0, 2), (QStringList{"10.0.0.1 is decoder,cannot upgrade!",
                                             "10.0.0.3 is decoder,cannot upgrade!"}))
         << "decoder lines come from the walk, before any worker's";
-    EXPECT_EQ(calls.Count("RomStart(dev2,10.0.0.2,246135,246135,8002," + rom.toStdString() + ")"),
+    EXPECT_EQ(calls.Count("TELAV_ClientRomUpgradeStart(dev2,10.0.0.2,246135,246135,8002," +
+                          rom.toStdString() + ")"),
               1);
-    EXPECT_EQ(calls.Count("RomStart(dev4,"), 1);
-    EXPECT_EQ(calls.Count("RomStart(dev5,"), 0) << "unchecked";
-    EXPECT_EQ(calls.Count("ItmStart("), 0);
+    EXPECT_EQ(calls.Count("TELAV_ClientRomUpgradeStart(dev4,"), 1);
+    EXPECT_EQ(calls.Count("TELAV_ClientRomUpgradeStart(dev5,"), 0) << "unchecked";
+    EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart("), 0);
     const auto sleeps = clock.Sleeps();
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100ms), 2) << "one gap per started server";
 }
@@ -241,8 +244,8 @@ TEST_F(BatchUpgradeCommand, ADeviceListedTwiceIsUpgradedOnceAndItsOtherRowSaysSo
     ScriptUpgrade(kUpgradeItmBrowse, itm);
     Run();
     ASSERT_TRUE(WalkDone());
-    EXPECT_EQ(calls.Count("ItmStart(10.0.0.1,"), 1);
-    EXPECT_EQ(calls.Count("ItmStart(10.0.0.2,"), 1);
+    EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.1,"), 1);
+    EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.2,"), 1);
     for (const char* ip : {"10.0.0.1", "10.0.0.2"})
         netClient.FinishItm(ip);
     ASSERT_TRUE(WorkersDone());
@@ -262,9 +265,11 @@ TEST_F(BatchUpgradeCommand, TheLastSuccessfulBrowseDecidesTheKind)
         const char* started;
         QString path;
     } cases[] = {
-        {{{kUpgradeItmBrowse, itm}, {kUpgradeRomBrowse, rom}}, "RomStart(", rom},
-        {{{kUpgradeRomBrowse, rom}, {kUpgradeItmBrowse, QString()}}, "RomStart(", rom},
-        {{{kUpgradeRomBrowse, rom}, {kUpgradeItmBrowse, itm}}, "ItmStart(", itm},
+        {{{kUpgradeItmBrowse, itm}, {kUpgradeRomBrowse, rom}}, "TELAV_ClientRomUpgradeStart(", rom},
+        {{{kUpgradeRomBrowse, rom}, {kUpgradeItmBrowse, QString()}},
+         "TELAV_ClientRomUpgradeStart(",
+         rom},
+        {{{kUpgradeRomBrowse, rom}, {kUpgradeItmBrowse, itm}}, "TELAV_ClientItmUpgradeStart(", itm},
     };
     AddRow(table, 1);
     Check({0});

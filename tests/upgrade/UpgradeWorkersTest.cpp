@@ -17,10 +17,12 @@
 #include <thread>
 
 #include "DeviceRecordText.h"
+#include "DeviceRowsAndLog.h"
 #include "ManualClock.h"
+#include "ProcessEventsUntil.h"
+#include "RecordingLibraries.h"
 #include "ScriptedPrompts.h"
 #include "UpgradeBatch.h"
-#include "UpgradeFakes.h"
 #include "UpgradeLog.h"
 #include "UpgradeWorkers.h"
 
@@ -32,9 +34,9 @@ using Kind = UpgradeWorkers::Kind;
 
 class Workers : public ::testing::Test {
 protected:
-    LockedLog calls;
-    UpgradeDiscovery discovery{calls};
-    UpgradeNetClient netClient{calls};
+    CallLog calls;
+    RecordingDiscovery discovery{calls};
+    RecordingNetClient netClient{calls};
     ManualClock clock;
     QTemporaryDir folder;
     std::string logPath = folder.filePath("update.log").toStdString();
@@ -76,9 +78,9 @@ TEST_F(Workers, RomStatesGiveOneLineAndRestartOnlyWhenDone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         CreateEmptyLog(logPath);
-        LockedLog caseCalls;
-        UpgradeDiscovery caseDiscovery{caseCalls};
-        UpgradeNetClient caseClient{caseCalls};
+        CallLog caseCalls;
+        RecordingDiscovery caseDiscovery{caseCalls};
+        RecordingNetClient caseClient{caseCalls};
         caseClient.romStates["10.0.0.1"] = c.states;
         caseDiscovery.restartResults = {c.restart};
         ManualClock caseClock;
@@ -86,8 +88,8 @@ TEST_F(Workers, RomStatesGiveOneLineAndRestartOnlyWhenDone)
         ASSERT_TRUE(workers.Start(Job(1), Kind::kRom));
         ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
         EXPECT_EQ(LogLines(logPath), QStringList{c.line});
-        EXPECT_EQ(caseCalls.Count("Restart(00-00-00-00-00-01,0)"), c.restarts);
-        const int polls = caseCalls.Count("RomState()");
+        EXPECT_EQ(caseCalls.Count("VISTREK_Restart(00-00-00-00-00-01,0)"), c.restarts);
+        const int polls = caseCalls.Count("TELAV_ClientRomUpgradeState()");
         EXPECT_EQ(polls, int(c.states.size()));
         EXPECT_EQ(caseClock.Sleeps(), std::vector<std::chrono::milliseconds>(polls, 1000ms))
             << "a wait of 1000 ms before every poll";
@@ -99,7 +101,8 @@ TEST_F(Workers, RomStartTakesEveryJobFieldInOrder)
     UpgradeWorkers workers(discovery, netClient, logPath, clock);
     ASSERT_TRUE(workers.Start(Job(3), Kind::kRom));
     ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
-    EXPECT_EQ(calls.Entries().front(), "RomStart(dev3,10.0.0.3,admin,secret,8003,/fw/image)");
+    EXPECT_EQ(calls.Entries().front(),
+              "TELAV_ClientRomUpgradeStart(dev3,10.0.0.3,admin,secret,8003,/fw/image)");
 }
 
 TEST_F(Workers, RomUpgradesRunStrictlyOneAfterAnother)
@@ -110,7 +113,7 @@ TEST_F(Workers, RomUpgradesRunStrictlyOneAfterAnother)
     std::mutex seen;
     netClient.onRomStart = [&](const std::string&) {
         std::lock_guard lock(seen);
-        restartsAtStart.push_back(calls.Count("Restart("));
+        restartsAtStart.push_back(calls.Count("VISTREK_Restart("));
     };
     std::atomic<bool> hold{true};
     netClient.holdRom = [&](const std::string&) { return hold.load(); };
@@ -118,8 +121,10 @@ TEST_F(Workers, RomUpgradesRunStrictlyOneAfterAnother)
     ASSERT_TRUE(workers.Start(Job(1), Kind::kRom));
     ASSERT_TRUE(workers.Start(Job(2), Kind::kRom));
     EXPECT_EQ(workers.Running(), 2) << "a worker waiting for its turn counts";
-    ASSERT_TRUE(ProcessEventsUntil([&] { return calls.Count("RomState()") >= 5; }));
-    EXPECT_EQ(calls.Count("RomStart("), 1) << "the second waits while the first polls";
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return calls.Count("TELAV_ClientRomUpgradeState()") >= 5; }));
+    EXPECT_EQ(calls.Count("TELAV_ClientRomUpgradeStart("), 1)
+        << "the second waits while the first polls";
     hold = false;
     ASSERT_TRUE(ProcessEventsUntil([&] { return workers.Running() == 0; }));
     EXPECT_EQ(restartsAtStart, (std::vector<int>{0, 1}));
@@ -135,7 +140,8 @@ TEST_F(Workers, ItmUpgradesRunSideBySideAndLogInTheOrderTheyEnd)
     ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 3; }))
         << "all three in flight at once";
     // Side by side: which worker calls first is the threads' business.
-    EXPECT_EQ(calls.Count("ItmStart(10.0.0.1,admin,secret,/fw/image,8001,0)"), 1);
+    EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.1,admin,secret,/fw/image,8001,0)"),
+              1);
     for (const char* ip : {"10.0.0.3", "10.0.0.1", "10.0.0.2"}) {
         const int before = int(LogLines(logPath).size());
         netClient.FinishItm(ip);
@@ -146,7 +152,7 @@ TEST_F(Workers, ItmUpgradesRunSideBySideAndLogInTheOrderTheyEnd)
     EXPECT_EQ(LogLines(logPath),
               (QStringList{"10.0.0.3 Upgrade ITM successful", "10.0.0.1 Upgrade ITM successful",
                            "10.0.0.2 Upgrade ITM fail:-3"}));
-    EXPECT_EQ(calls.Count("Restart("), 0) << "an ITM upgrade never restarts the device";
+    EXPECT_EQ(calls.Count("VISTREK_Restart("), 0) << "an ITM upgrade never restarts the device";
 }
 
 TEST_F(Workers, StartReturnsOnlyOnceTheWorkerHoldsItsCopy)
@@ -168,13 +174,18 @@ TEST_F(Workers, StopEndsWaitingWorkersWithoutStartingThem)
     auto workers = std::make_unique<UpgradeWorkers>(discovery, netClient, logPath, clock);
     ASSERT_TRUE(workers->Start(Job(1), Kind::kRom));
     ASSERT_TRUE(workers->Start(Job(2), Kind::kRom));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return calls.Count("RomState()") >= 1; }));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return calls.Count("TELAV_ClientRomUpgradeState()") >= 1; }));
     workers->Stop();
     const int callsAtStop = int(calls.Entries().size());
     workers.reset();
-    EXPECT_EQ(calls.Count("RomStart("), 1);
+    EXPECT_EQ(calls.Count("TELAV_ClientRomUpgradeStart("), 1);
     EXPECT_EQ(int(calls.Entries().size()), callsAtStop) << "no library call after the stop";
-    EXPECT_EQ(LogLines(logPath),
+    // Each line is written once its worker has given the ROM turn back, so the
+    // two may land in either order.
+    QStringList lines = LogLines(logPath);
+    lines.sort();
+    EXPECT_EQ(lines,
               (QStringList{"10.0.0.1 Status:Send data failed!", "10.0.0.2 Status:No upgrade!"}));
 }
 

@@ -1,5 +1,5 @@
 // The C entry points for the one-shot commands: one connection each, no
-// retries, 0 on any failure.
+// retries, 0 on any failure, whose cause TELAV_ClientGetLastError tells.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client_session.h"
+#include "failure_code.h"
 #include "library_state.h"
 #include "netclient.h"
 #include "vistrek/wire/client_payloads.h"
@@ -21,23 +22,42 @@ using AnswerReader = std::function<bool(wire::ByteView payload)>;
 const AnswerReader kNoAnswerPayload = [](wire::ByteView payload) { return payload.empty(); };
 
 // Connects, logs in when asked to, sends one command and hands the payload
-// of a status-0 answer to `read`.
-int runCommand(const char* ip, uint16_t port, const char* user, const char* password,
+// of a status-0 answer to `read`. Returns 0 or the failure's code.
+int runSession(const char* ip, uint16_t port, const char* user, const char* password,
                bool needsLogin, wire::Command command, wire::ByteView request,
                const AnswerReader& read) {
-    if (!libraryRunning()) return 0;
+    if (!libraryRunning()) return TELAV_ITM_NOT_INITIALISED;
     // Out of memory is one more failure: nothing may unwind into a C caller.
     try {
         ClientSession session;
-        if (session.open(ip, port) != SessionError::None) return 0;
-        if (needsLogin && session.login(user, password) != SessionError::None) return 0;
-        auto answer = session.call(command, request);
-        if (!answer || answer->status != wire::Status::Done) return 0;
-        return read(answer->payload) ? 1 : 0;
+        if (int code = codeFor(session.open(ip, port))) return code;
+        if (needsLogin) {
+            if (int code = codeFor(session.login(user, password))) return code;
+        }
+        const auto answer = session.call(command, request);
+        if (int code = codeFor(answer)) return code;
+        // An answer without the layout of its command broke the protocol.
+        return read(answer->payload) ? TELAV_ROM_DONE : TELAV_ROM_SEND_FAILED;
     } catch (const std::exception&) {
-        return 0;
+        return TELAV_ROM_SEND_FAILED;
     }
 }
+
+// The C calls' answer, 1 or 0; why it failed is kept for this thread.
+int finish(int code) {
+    setLastError(code);
+    return code == TELAV_ROM_DONE ? 1 : 0;
+}
+
+int runCommand(const char* ip, uint16_t port, const char* user, const char* password,
+               bool needsLogin, wire::Command command, wire::ByteView request,
+               const AnswerReader& read) {
+    return finish(runSession(ip, port, user, password, needsLogin, command, request, read));
+}
+
+// A call refused before anything was sent: a record pointer is missing, or a
+// value cannot travel.
+int refuseArguments() { return finish(TELAV_ROM_BAD_ADDRESS); }
 
 void copyText(char* to, std::size_t size, const std::string& text) {
     std::memset(to, 0, size);
@@ -70,7 +90,7 @@ int TELAV_ClientInit(unsigned int /*message*/, void* /*window*/, int, int, int) 
 
 int TELAV_ClientGetVersion(const char*, const char* ip, const char* user, const char* password,
                            VersionRecord* version, uint16_t port) {
-    if (version == nullptr) return 0;
+    if (version == nullptr) return refuseArguments();
     return runCommand(ip, port, user, password, true, wire::Command::GetVersion, {},
                       [&](wire::ByteView payload) {
                           auto info = wire::decodeVersionInfo(payload);
@@ -88,7 +108,7 @@ int TELAV_ClientGetVersion(const char*, const char* ip, const char* user, const 
 
 int TELAV_ClientGetWebVersion(const char*, const char* ip, const char* user, const char* password,
                               WebVersionRecord* version, uint16_t port) {
-    if (version == nullptr) return 0;
+    if (version == nullptr) return refuseArguments();
     return runCommand(ip, port, user, password, true, wire::Command::GetWebVersion, {},
                       [&](wire::ByteView payload) {
                           auto info = wire::decodeWebVersionInfo(payload);
@@ -102,7 +122,7 @@ int TELAV_ClientGetWebVersion(const char*, const char* ip, const char* user, con
 
 int TELAV_ClientSyncTime(const char*, const char* ip, const char* user, const char* password,
                          const ClockReading* clock, uint16_t port) {
-    if (clock == nullptr) return 0;
+    if (clock == nullptr) return refuseArguments();
     const wire::Clock value{clock->year,  clock->month,  clock->day,   clock->weekday,
                             clock->hour,  clock->minute, clock->second};
     return runCommand(ip, port, user, password, true, wire::Command::SyncTime,
@@ -119,7 +139,7 @@ int TELAV_ClientGetChannelCount(const char*, const char* ip, uint32_t* channelCo
                                 int32_t* unused1, int32_t* unused2, uint16_t port) {
     if (unused1) *unused1 = 0;
     if (unused2) *unused2 = 0;
-    if (channelCount == nullptr) return 0;
+    if (channelCount == nullptr) return refuseArguments();
     return runCommand(ip, port, nullptr, nullptr, false, wire::Command::GetChannelCount, {},
                       [&](wire::ByteView payload) {
                           auto count = wire::decodeU32(payload);
@@ -130,7 +150,7 @@ int TELAV_ClientGetChannelCount(const char*, const char* ip, uint32_t* channelCo
 
 int TELAV_ClientGetConnectIPEX(const char*, const char* ip, const char* user, const char* password,
                                ConnectIpTableEx* table, uint16_t port) {
-    if (table == nullptr) return 0;
+    if (table == nullptr) return refuseArguments();
     return runCommand(ip, port, user, password, true, wire::Command::GetConnectIpEx, {},
                       [&](wire::ByteView payload) {
                           return fillClientTable(wire::decodeClientTextList(payload), *table,
@@ -142,7 +162,7 @@ int TELAV_ClientGetConnectIPEX(const char*, const char* ip, const char* user, co
 
 int TELAV_ClientGetConnectIP(const char*, const char* ip, const char* user, const char* password,
                              ConnectIpTable* table, uint16_t port) {
-    if (table == nullptr) return 0;
+    if (table == nullptr) return refuseArguments();
     return runCommand(ip, port, user, password, true, wire::Command::GetConnectIp, {},
                       [&](wire::ByteView payload) {
                           return fillClientTable(wire::decodeClientAddressList(payload), *table,
@@ -154,7 +174,7 @@ int TELAV_ClientGetConnectIP(const char*, const char* ip, const char* user, cons
 
 int TELAV_ClientGetRemoteSettings(const char*, const char* ip, const char* user,
                                   const char* password, RemoteSettings* settings, uint16_t port) {
-    if (settings == nullptr) return 0;
+    if (settings == nullptr) return refuseArguments();
     return runCommand(ip, port, user, password, true, wire::Command::GetRemoteSettings, {},
                       [&](wire::ByteView payload) {
                           auto values = wire::decodeRemoteSettings(payload);
@@ -175,9 +195,10 @@ int TELAV_ClientGetRemoteSettings(const char*, const char* ip, const char* user,
 int TELAV_ClientSetRemoteSettings(const char*, const char* ip, const char* user,
                                   const char* password, const RemoteSettings* settings,
                                   uint16_t port) {
-    if (settings == nullptr) return 0;
+    if (settings == nullptr) return refuseArguments();
     // The caption must carry its NUL inside the field, as on the wire.
-    if (std::memchr(settings->osdText, 0, sizeof settings->osdText) == nullptr) return 0;
+    if (std::memchr(settings->osdText, 0, sizeof settings->osdText) == nullptr)
+        return refuseArguments();
     const wire::RemoteSettingsValues values{settings->osdText, settings->bitrateKbps,
                                             settings->frameRate,  settings->brightness,
                                             settings->contrast,   settings->saturation,

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "client_session.h"
+#include "failure_code.h"
 #include "library_state.h"
 #include "timeouts.h"
 #include "vistrek/wire/client_payloads.h"
@@ -138,22 +139,6 @@ public:
 private:
     bool held_;
 };
-
-int codeFor(SessionError error) {
-    switch (error) {
-        case SessionError::None: return kUpgradeDone;
-        case SessionError::BadAddress: return kUpgradeBadAddress;
-        case SessionError::ConnectFailed: return kUpgradeLinkFailed;
-        case SessionError::TransferFailed: return kUpgradeSendFailed;
-        case SessionError::LoginRefused: return kUpgradeLoginRefused;
-    }
-    return kUpgradeSendFailed;
-}
-
-int codeFor(const std::optional<Answer>& answer) {
-    if (!answer) return kUpgradeSendFailed;
-    return answer->status == wire::Status::Done ? kUpgradeDone : kUpgradeRefused;
-}
 
 // Sends the payload in order, reading it from the file chunk by chunk, and
 // checks it against the header's CRC-32 on the way. A payload that does not
