@@ -65,7 +65,9 @@ void DeviceSearch::Post(DeviceAnswer answer)
     if (handOverQueued_)
         return;
     handOverQueued_ = true;
-    QMetaObject::invokeMethod(this, &DeviceSearch::AddPendingRows, Qt::QueuedConnection);
+    // By name: the call is then queued by Qt alone, with no slot object of
+    // ours crossing threads behind the sanitizer's back.
+    QMetaObject::invokeMethod(this, "AddPendingRows", Qt::QueuedConnection);
 }
 
 void DeviceSearch::AddPendingRows()

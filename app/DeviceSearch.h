@@ -31,7 +31,7 @@ public:
     void Post(DeviceAnswer answer);
 
 private:
-    void AddPendingRows();
+    Q_INVOKABLE void AddPendingRows();
 
     DiscoveryApi& discovery_;
     Prompts& prompts_;

@@ -16,7 +16,8 @@ int RunBlockingCall(const std::function<int()>& call)
         worker = std::thread([&] {
             result = call();
             // Queued behind everything the call posted, so that is handled first.
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            // By name, so only Qt's own code crosses threads here.
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         return 0;  // no thread to call on: reported like a failed call

@@ -1,7 +1,10 @@
 // Run Time over a large fleet: the whole query of every device, silent ones
-// included, against one time-out; and the cost per answering device against
-// a plain blocking connect and 88-byte exchange, one device after another.
-// Run inside the sandbox by bench/access/run.
+// included, against one time-out; the longest the window's thread goes
+// without running a 10 ms timer while the command asks them (as the command
+// does: off that thread, the thread waiting in a local event loop); and the
+// cost per answering device against a plain blocking connect and 88-byte
+// exchange, one device after another. Run inside the sandbox by
+// bench/access/run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +17,12 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+
+#include "BlockingCall.h"
 #include "RunTimeQuery.h"
 
 namespace {
@@ -53,8 +62,28 @@ bool RawExchange(const std::string& ip)
 
 }  // namespace
 
+// Asks every device as the command does and returns the longest gap between
+// ticks of a 10 ms timer on this (the window's) thread meanwhile.
+qint64 LongestStall(const std::vector<std::string>& ips, const vistrek::RunTimeOptions& options)
+{
+    qint64 longest = 0;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longest = std::max(longest, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start();
+    vistrek::RunBlockingCall([&] {
+        vistrek::QueryRunTimes(ips, options);
+        return 1;
+    });
+    return std::max(longest, sinceTick.elapsed());
+}
+
 int main(int argc, char** argv)
 {
+    QCoreApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_run_time FLEET_FILE\n");
         return 2;
@@ -86,6 +115,11 @@ int main(int argc, char** argv)
         "run time of %d devices, %d silent: %.2f s, %d answered; one time-out %.1f s;"
         " ratio %.2f (goal <= 1.2)\n",
         devices, devices - int(answering.size()), whole, asked, timeout, whole / timeout);
+
+    std::printf(
+        "window thread: longest gap between ticks of a 10 ms timer while %d devices are"
+        " asked: %lld ms (goal <= 100 ms)\n",
+        devices, static_cast<long long>(LongestStall(all, options)));
 
     start = Clock::now();
     const auto reachable = vistrek::QueryRunTimes(answering, options);

@@ -72,14 +72,25 @@ public:
     }
     ~ScriptedResponder()
     {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
+        Join();
         ::close(listener_);
     }
     uint16_t Port() const { return port_; }
-    const Bytes& Received() const { return received_; }
+    // What the device read, once it is done with its connection.
+    const Bytes& Received()
+    {
+        Join();
+        return received_;
+    }
 
 private:
+    void Join()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
     int listener_ = -1;
     uint16_t port_ = 0;
     std::thread thread_;
