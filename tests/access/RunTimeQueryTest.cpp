@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RunTimeQuery.h"
+#include "UnlistenedPort.h"
 
 namespace vistrek::testing {
 namespace {
@@ -170,17 +171,9 @@ TEST(QueryRunTimes, RepliesAsTheDeviceSendsThem)
 
 TEST(QueryRunTimes, RefusedAndMalformedAddressesAreNotAsked)
 {
-    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(closed);  // nobody listens there now
-
+    const test::UnlistenedPort nobodyListens;
     RunTimeOptions options;
-    options.port = ntohs(address.sin_port);
+    options.port = nobodyListens.port();
     EXPECT_EQ(QueryRunTimes({"127.0.0.1", "not an address", ""}, options),
               (std::vector<std::optional<int32_t>>{std::nullopt, std::nullopt, std::nullopt}));
 }

@@ -218,6 +218,11 @@ struct ExitCase {
     int browse;
     QStringList lines;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ExitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ExitDuringBatch : public UpgradeEndToEnd, public ::testing::WithParamInterface<ExitCase> {};
 

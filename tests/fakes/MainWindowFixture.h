@@ -31,7 +31,8 @@ protected:
 
     MainDialog& Open()
     {
-        window = std::make_unique<MainDialog>(discovery, netClient, prompts, LogPath(), clock, clock);
+        window =
+            std::make_unique<MainDialog>(discovery, netClient, prompts, LogPath(), clock, clock);
         calls.clear();
         return *window;
     }

@@ -11,6 +11,7 @@
 
 #include "netclient.h"
 #include "netclient_test_support.h"
+#include "UnlistenedPort.h"
 #include "scripted_tcp_device.h"
 
 using namespace vistrek;
@@ -70,7 +71,8 @@ TEST_P(RomUpgradeStates, EndsInItsState) {
     ScriptedDeviceConfig config;
     config.fault = c.fault;
     auto device = std::make_unique<ScriptedTcpDevice>(config);
-    const int port = c.closedPort ? ScriptedTcpDevice().port() : device->port();
+    const vistrek::test::UnlistenedPort unlistened;
+    const int port = c.closedPort ? unlistened.port() : device->port();
 
     ASSERT_NE(TELAV_ClientRomUpgradeStart("cam", c.ip, kUser, c.password, port,
                                           romPath(c.file).c_str()), 0);

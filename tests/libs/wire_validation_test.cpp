@@ -156,6 +156,9 @@ const DamagedInput kDamagedInputs[] = {
     {"client list truncated count", [] { return Bytes{1, 0}; }, acceptsAddressList},
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DamagedInput& input, std::ostream* out) { *out << input.name; }
+
 class DamagedInputTest : public testing::TestWithParam<DamagedInput> {};
 
 TEST_P(DamagedInputTest, IsDropped) {

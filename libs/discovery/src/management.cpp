@@ -2,6 +2,7 @@
 #include "discovery_calls.h"
 #include "udp_exchange.h"
 #include "vistrek/wire/login_proof.h"
+#include "vistrek/wire/timeout_scale.h"
 
 namespace vistrek::discovery {
 namespace {
@@ -30,9 +31,10 @@ bool broadcastAcknowledged(const wire::Bytes& request, wire::DiscoveryType ackTy
         status = ack->status;
         return true;
     };
+    const milliseconds ackWait = wire::scaled(kAckWait);
     for (int attempt = 0; attempt < kAckAttempts && !status; ++attempt) {
         exchange.send(request, wire::kDiscoveryPort);
-        exchange.receiveUntil(steady_clock::now() + kAckWait, handler);
+        exchange.receiveUntil(steady_clock::now() + ackWait, handler);
     }
     return status == static_cast<std::uint16_t>(wire::AckStatus::Done);
 }
@@ -67,11 +69,12 @@ DetectAnswer detectBadPoints(const wire::Ipv4& ip, const wire::DetectRange& rang
         outcome = wire::decodeDetectOutcome(header->payload);
         return outcome.has_value();
     };
-    const auto giveUp = steady_clock::now() + kDetectLimit;
+    const auto giveUp = steady_clock::now() + wire::scaled(kDetectLimit);
     while (!outcome && steady_clock::now() < giveUp) {
         if (!running) return {kDetectNotInitialised, {}};
         exchange.send(request, wire::kDiscoveryPort);
-        exchange.receiveUntil(std::min(giveUp, steady_clock::now() + kDetectResend), handler);
+        exchange.receiveUntil(std::min(giveUp, steady_clock::now() + wire::scaled(kDetectResend)),
+                              handler);
     }
     if (!outcome) return {kDetectTimedOut, {}};
     return {outcome->result, *outcome};

@@ -7,20 +7,20 @@
 // flash, and a whole transfer, so a device that creeps can hold nothing for
 // ever.
 //
-// VISTREK_TIMEOUT_SCALE (a factor above 0 and at most 1, read once) shortens
-// every one of them, so tests that wait for a time-out do not wait for real
-// devices' figures. Other values are ignored.
+// VISTREK_TIMEOUT_SCALE (vistrek/wire/timeout_scale.h) shortens every one of
+// them, so tests that wait for a time-out do not wait for real devices'
+// figures.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
+#include "vistrek/wire/timeout_scale.h"
+
 namespace vistrek::netclient {
 
 using std::chrono::milliseconds;
 
-// The factor from VISTREK_TIMEOUT_SCALE, 1 without it.
-double timeoutScale();
 milliseconds scaled(milliseconds timeout);
 
 // A connection that is not made by then fails.
