@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -90,10 +92,22 @@ int RunBenchmark(int argc, char** argv)
     window.show();
     QCoreApplication::processEvents();
 
+    // The window's thread: a 10 ms timer, and how late its ticks come while
+    // the search runs (rows are added on this thread as answers arrive).
+    qint64 longestStall = 0;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start();
+
     QElapsedTimer clock;
     clock.start();
     window.Dispatch(vistrek::kSearchCommand);
     const double wallMs = double(clock.nsecsElapsed()) / 1e6;
+    tick.stop();
     const int rows = window.Table().rowCount();
 
     const int expected = ExpectedAnswers(devices);
@@ -101,11 +115,13 @@ int RunBenchmark(int argc, char** argv)
         std::fprintf(stderr, "the simulator generated no fleet of %d devices\n", devices);
         return 1;
     }
-    std::printf("program search of %d devices (%s): %d rows shown of %d answers present (%.4f); "
-                "%.0f ms for 3000 ms of waits (%.4f); %d messages\n",
-                devices, HasNetAdmin() ? "with CAP_NET_ADMIN" : "as a user, no CAP_NET_ADMIN",
-                rows, expected, double(rows) / expected, wallMs, wallMs / 3000.0,
-                prompts.messages);
+    std::printf(
+        "program search of %d devices (%s): %d rows shown of %d answers present (%.4f); "
+        "%.0f ms for 3000 ms of waits (%.4f); %d messages; the window's thread stalled "
+        "%lld ms at most (goal <= 100 ms)\n",
+        devices, HasNetAdmin() ? "with CAP_NET_ADMIN" : "as a user, no CAP_NET_ADMIN", rows,
+        expected, double(rows) / expected, wallMs, wallMs / 3000.0, prompts.messages,
+        static_cast<long long>(longestStall));
     return 0;
 }
 
