@@ -1,5 +1,6 @@
 #include "AccessCommands.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QWidget>
 #include <cstring>
@@ -20,6 +21,11 @@
 
 namespace vistrek {
 namespace {
+
+// The texts of these commands, translated in one context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(vistrek::AccessCommands)
+};
 
 // The program's name of the sibling tool, started from the working folder.
 constexpr char kMacToolPath[] = "./vistrek-mac";
@@ -56,13 +62,13 @@ const DeviceRecord* PickOneDevice(CommandContext& context, int command)
 // (anything but OK ends the command), then decoders are refused. Null when the
 // command ends here.
 const DeviceRecord* LogInToOneServer(CommandContext& context, int command, LoginDialog& login,
-                                     const char* decoderStatus)
+                                     const QString& decoderStatus)
 {
     const DeviceRecord* record = PickOneDevice(context, command);
     if (!record || context.prompts.RunDialog(login) != QDialog::Accepted)
         return nullptr;
     if (!IsServer(*record)) {
-        context.setStatus(QString::fromLatin1(decoderStatus));
+        context.setStatus(decoderStatus);
         return nullptr;
     }
     return record;
@@ -76,7 +82,7 @@ QString VersionFailureText(NetClientApi& netClient)
 {
     const int cause = netClient.LastError();
     if (cause == TELAV_ROM_LOGIN_REFUSED || cause == TELAV_ROM_DONE)
-        return QStringLiteral("Wrong username or password!");
+        return Text::tr("Wrong username or password!");
     QString text = QString::fromUtf8(netClient.ErrorText(cause));
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
@@ -100,7 +106,7 @@ void ShowVersionInfo(CommandContext& context)
         return;
     if (!IsServer(*record)) {
         context.setStatus(
-            QStringLiteral("Status:This device is decoder,it cannot be seen version information!"));
+            Text::tr("Status:This device is decoder,it cannot be seen version information!"));
         return;
     }
     LoginDialog login;
@@ -112,27 +118,26 @@ void ShowVersionInfo(CommandContext& context)
         ShowPlainMessage(context, VersionFailureText(context.netClient));
         return;
     }
-    QString text = QStringLiteral("Program compile time:") +
+    QString text = Text::tr("Program compile time:") +
                    DeviceText(version.programCompileTime, sizeof version.programCompileTime) +
-                   QStringLiteral("\n Version:") +
+                   Text::tr("\n Version:") +
                    DeviceText(version.programVersion, sizeof version.programVersion) +
-                   QStringLiteral("\nBSP Compile time:") +
+                   Text::tr("\nBSP Compile time:") +
                    DeviceText(version.bspCompileTime, sizeof version.bspCompileTime) +
-                   QStringLiteral("\nBSP Version:") +
+                   Text::tr("\nBSP Version:") +
                    DeviceText(version.bspVersion, sizeof version.bspVersion);
     if (context.netClient.GetWebVersion(record->serverName, record->ip, credentials.userName,
                                         credentials.password, &web, record->dataPort))
-        text += QStringLiteral("\n Web compile time:") +
+        text += Text::tr("\n Web compile time:") +
                 DeviceText(web.webCompileTime, sizeof web.webCompileTime) +
-                QStringLiteral("\n Web version:") +
-                DeviceText(web.webVersion, sizeof web.webVersion);
+                Text::tr("\n Web version:") + DeviceText(web.webVersion, sizeof web.webVersion);
     ShowPlainMessage(context, text);
 }
 
 void SyncTime(CommandContext& context)
 {
     const QString decoderText =
-        QStringLiteral("Status:This device is decoder,it cannot synchronization time!");
+        Text::tr("Status:This device is decoder,it cannot synchronization time!");
     const std::vector<int> rows = PickRowsForCommand(context, kSyncTimeCommand);
     if (rows.empty())
         return;
@@ -157,8 +162,8 @@ void SyncTime(CommandContext& context)
     }
     // Success only when every server took the time, and there was one: a walk
     // over decoders alone set nothing.
-    context.setStatus(allSet && anySet ? QStringLiteral("Status:Synchronization time successful!")
-                                       : QStringLiteral("Status:Synchronization time failed!"));
+    context.setStatus(allSet && anySet ? Text::tr("Status:Synchronization time successful!")
+                                       : Text::tr("Status:Synchronization time failed!"));
 }
 
 void OpenWeb(CommandContext& context)
@@ -167,7 +172,7 @@ void OpenWeb(CommandContext& context)
     if (!record)
         return;
     if (!IsServer(*record)) {
-        context.setStatus(QStringLiteral("Status:This device is decoder,it cannot open web!"));
+        context.setStatus(Text::tr("Status:This device is decoder,it cannot open web!"));
         return;
     }
     context.prompts.OpenWithDesktop(
@@ -182,12 +187,12 @@ void StartMacTool(CommandContext& context)
 void CheckUsers(CommandContext& context)
 {
     LoginDialog login;
-    const DeviceRecord* record = LogInToOneServer(
-        context, kCheckUsersCommand, login, "Status:This device is decoder,it cannot check users!");
+    const DeviceRecord* record =
+        LogInToOneServer(context, kCheckUsersCommand, login,
+                         Text::tr("Status:This device is decoder,it cannot check users!"));
     if (!record)
         return;
-    context.setStatus(
-        QStringLiteral("Status:Linking server %1").arg(QString::fromLatin1(record->ip)));
+    context.setStatus(Text::tr("Status:Linking server %1").arg(QString::fromLatin1(record->ip)));
     const Credentials credentials = CredentialsOf(login);
     ConnectedUsersDialog users(context.netClient, context.prompts, context.owner);
     CopyText(users.serverName,
@@ -198,14 +203,15 @@ void CheckUsers(CommandContext& context)
     users.dataPort = record->dataPort;
     if (users.OnInitDialog())
         context.prompts.RunDialog(users);
-    context.setStatus(QStringLiteral("Status:Check users over!"));
+    context.setStatus(Text::tr("Status:Check users over!"));
 }
 
 void RemoteSet(CommandContext& context, RemoteParamHost& control)
 {
     LoginDialog login;
-    const DeviceRecord* record = LogInToOneServer(context, kRemoteSetCommand, login,
-                                                  "Status:This device is decoder,it cannot set!");
+    const DeviceRecord* record =
+        LogInToOneServer(context, kRemoteSetCommand, login,
+                         Text::tr("Status:This device is decoder,it cannot set!"));
     if (!record)
         return;
     QString why;
@@ -214,14 +220,13 @@ void RemoteSet(CommandContext& context, RemoteParamHost& control)
         return;
     }
     const QString ip = QString::fromLatin1(record->ip);
-    context.setStatus(QStringLiteral("Status:Linking server %1").arg(ip));
+    context.setStatus(Text::tr("Status:Linking server %1").arg(ip));
     const Credentials credentials = CredentialsOf(login);
     const std::optional<int> linked =
         control.LinkServer(record->serverName, record->ip, record->dataPort, credentials.userName,
                            credentials.password);
-    context.setStatus(linked.value_or(0)
-                          ? QStringLiteral("Status:Link server %1 successful").arg(ip)
-                          : QStringLiteral("Status:Link server %1 failed").arg(ip));
+    context.setStatus(linked.value_or(0) ? Text::tr("Status:Link server %1 successful").arg(ip)
+                                         : Text::tr("Status:Link server %1 failed").arg(ip));
 }
 
 void QueryRunTime(CommandContext& context)
@@ -229,7 +234,7 @@ void QueryRunTime(CommandContext& context)
     const std::vector<int> rows = PickRowsForCommand(context, kRunTimeCommand);
     if (rows.empty())
         return;
-    context.showOnStatusLine(QStringLiteral("Getting device running time..."));
+    context.showOnStatusLine(Text::tr("Getting device running time..."));
     std::vector<std::string> ips;
     for (int row : rows) {
         const DeviceRecord* record = context.table.Record(row);
@@ -250,8 +255,8 @@ void QueryRunTime(CommandContext& context)
     }
     // Success only when every device could be asked; a device that answered
     // without a run time was still asked.
-    context.showOnStatusLine(allAsked ? QStringLiteral("Get device running time successful!")
-                                      : QStringLiteral("Get device running time failed!"));
+    context.showOnStatusLine(allAsked ? Text::tr("Get device running time successful!")
+                                      : Text::tr("Get device running time failed!"));
 }
 
 }  // namespace vistrek

@@ -20,10 +20,10 @@ namespace {
 constexpr int kUserColumnWidth = 200;
 
 constexpr res::ControlText kEnglishTexts[] = {
-    {kOkButton, "CUT"},
-    {kCancelButton, "EXIT"},
-    {kUsersChannelLabel, "Channel:"},
-    {kUsersCountLabel, "USCount:"},
+    {kOkButton, QT_TRANSLATE_NOOP("vistrek::ConnectedUsersDialog", "CUT")},
+    {kCancelButton, QT_TRANSLATE_NOOP("vistrek::ConnectedUsersDialog", "EXIT")},
+    {kUsersChannelLabel, QT_TRANSLATE_NOOP("vistrek::ConnectedUsersDialog", "Channel:")},
+    {kUsersCountLabel, QT_TRANSLATE_NOOP("vistrek::ConnectedUsersDialog", "USCount:")},
 };
 
 // A device may report more than the tables hold; what lies beyond is never read.
@@ -39,12 +39,12 @@ ConnectedUsersDialog::ConnectedUsersDialog(NetClientApi& netClient, Prompts& pro
     : QDialog(parent), netClient_(netClient), prompts_(prompts)
 {
     res::BuildDialog(*res::FindDialog(res::kConnectedUsersDialog), *this);
-    setWindowTitle(QStringLiteral("Linked Users IP"));
+    setWindowTitle(tr("Linked Users IP"));
     res::SetControlTexts(*this, kEnglishTexts);
     channelCombo_ = res::Control<QComboBox>(*this, kUsersChannelCombo);
     auto* view = res::Control<QTableView>(*this, kUsersList);
     userList_ = new QStandardItemModel(0, 1, this);
-    userList_->setHorizontalHeaderLabels({QStringLiteral("User IP")});
+    userList_->setHorizontalHeaderLabels({tr("User IP")});
     view->setModel(userList_);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view->setColumnWidth(0, kUserColumnWidth);
@@ -63,7 +63,7 @@ bool ConnectedUsersDialog::OnInitDialog()
 {
     int32_t unused1 = 0, unused2 = 0;
     if (!netClient_.GetChannelCount(serverName, ip, &channelTotal_, &unused1, &unused2, dataPort)) {
-        prompts_.ShowMessage(this, QStringLiteral("Link servr failed!"), Prompts::Buttons::Ok,
+        prompts_.ShowMessage(this, tr("Link servr failed!"), Prompts::Buttons::Ok,
                              Prompts::Icon::Warning);
         return false;
     }
@@ -72,7 +72,7 @@ bool ConnectedUsersDialog::OnInitDialog()
     {
         const QSignalBlocker quiet(channelCombo_);  // the lists are not read yet
         for (uint32_t channel = 1; channel <= shown; ++channel)
-            channelCombo_->addItem(QStringLiteral("Channel%1").arg(channel));
+            channelCombo_->addItem(tr("Channel%1").arg(channel));
         channelCombo_->setCurrentIndex(shown > 0 ? 0 : -1);
     }
     if (channelTotal_ == 1)
@@ -85,7 +85,7 @@ bool ConnectedUsersDialog::OnInitDialog()
     else if (netClient_.GetConnectIp(serverName, ip, userName, password, &ipTable_, dataPort))
         tableKind_ = TableKind::kOlder;
     else {
-        prompts_.ShowMessage(this, QStringLiteral("Get user IP failed!"), Prompts::Buttons::Ok,
+        prompts_.ShowMessage(this, tr("Get user IP failed!"), Prompts::Buttons::Ok,
                              Prompts::Icon::Warning);
         return false;
     }

@@ -33,7 +33,9 @@ bool RemoteParamHost::EnsureControl(QString* why)
     if (control_)
         return true;
     const QDir folder(pluginFolder_);
-    loadError_ = QStringLiteral("No remote settings control in %1.").arg(folder.absolutePath());
+    loadError_ =
+        QCoreApplication::translate("vistrek::RemoteParamHost", "No remote settings control in %1.")
+            .arg(folder.absolutePath());
     for (const QString& file : folder.entryList(QDir::Files)) {
         QPluginLoader loader(folder.absoluteFilePath(file));
         // The identifier is read from the file's metadata before any code of
@@ -43,8 +45,10 @@ bool RemoteParamHost::EnsureControl(QString* why)
             continue;
         auto* plugin = qobject_cast<RemoteParamPlugin*>(loader.instance());
         if (!plugin) {
-            loadError_ = QStringLiteral("The remote settings control %1 cannot be loaded: %2")
-                             .arg(file, loader.errorString());
+            loadError_ =
+                QCoreApplication::translate("vistrek::RemoteParamHost",
+                                            "The remote settings control %1 cannot be loaded: %2")
+                    .arg(file, loader.errorString());
             continue;
         }
         if (QWidget* control = plugin->CreateControl(&placeholder_)) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 
@@ -189,7 +190,8 @@ QString FormatRunTime(int32_t seconds)
     if (seconds == 0)
         return {};
     // Integer division truncates toward zero: remainders keep the sign.
-    return QStringLiteral("%1 DAYS %2 HOURS %3 MINUTES %4 SECONDS")
+    return QCoreApplication::translate("vistrek::RunTimeQuery",
+                                       "%1 DAYS %2 HOURS %3 MINUTES %4 SECONDS")
         .arg(seconds / 86400)
         .arg(seconds % 86400 / 3600)
         .arg(seconds % 3600 / 60)

@@ -1,5 +1,6 @@
 #include "DeviceTableView.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
@@ -44,7 +45,7 @@ std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
     for (const res::ControlText& entry : res::TableMenuEnglishTexts())
         for (QAction* action : menu->actions())
             if (action->data().toInt() == entry.id)
-                action->setText(QString::fromLatin1(entry.text));
+                action->setText(QCoreApplication::translate(res::kTableMenuContext, entry.text));
     return menu;
 }
 

@@ -148,7 +148,7 @@ void MainDialog::BuildSystemMenu()
 {
     systemMenu_ = new QMenu(this);
     systemMenu_->setObjectName(QStringLiteral("systemMenu"));
-    QAction* close = systemMenu_->addAction(QStringLiteral("Close"));
+    QAction* close = systemMenu_->addAction(tr("Close"));
     connect(close, &QAction::triggered, this, [this] { this->close(); });
     const QString about = res::LoadString(res::kAboutString);
     if (!about.isEmpty()) {
@@ -278,11 +278,11 @@ void MainDialog::ClearDeviceTable()
 
 void MainDialog::OnSearch()
 {
-    SetStatus(QStringLiteral("Status:searching device..."));
+    SetStatus(tr("Status:searching device..."));
     EnableUpgradeButtons(false);
     ClearDeviceTable();
     search_.Run();
-    SetStatus(QStringLiteral("Status:search done!"));
+    SetStatus(tr("Status:search done!"));
     // A search from the table's menu may run during a batch, whose end gives
     // the buttons back.
     EnableUpgradeButtons(!upgradeBatch_->UpgradeInProgress());

@@ -8,14 +8,14 @@ namespace vistrek {
 const std::array<ColumnSpec, DeviceTableModel::kColumnCount>& DeviceTableColumns()
 {
     static const std::array<ColumnSpec, DeviceTableModel::kColumnCount> columns{{
-        {"IP Address", 100},
-        {"Dev Type", 60},
-        {"Server Name", 100},
-        {"MAC", 120},
-        {"Web Port", 62},
-        {"Data Port", 66},
-        {"Channel", 58},
-        {"Run Time", 200},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "IP Address"), 100},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "Dev Type"), 60},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "Server Name"), 100},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "MAC"), 120},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "Web Port"), 62},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "Data Port"), 66},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "Channel"), 58},
+        {QT_TRANSLATE_NOOP("vistrek::DeviceTableModel", "Run Time"), 200},
     }};
     return columns;
 }
@@ -136,7 +136,7 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < kColumnCount)
-        return QString::fromLatin1(DeviceTableColumns()[section].title);
+        return tr(DeviceTableColumns()[section].title);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

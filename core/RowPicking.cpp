@@ -1,5 +1,6 @@
 #include "RowPicking.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <array>
 #include <map>
@@ -53,17 +54,28 @@ std::vector<int> CheckedRows(const DeviceTableModel& table)
 }
 
 const PickRule kPickRules[] = {
-    {kModifyCommand, PickWay::kTargetRow, "Please select device to modify!"},
-    {kVersionInfoCommand, PickWay::kTargetRow, "Please select device!"},
-    {kOpenWebCommand, PickWay::kTargetRow, "Please select device!"},
-    {kCheckUsersCommand, PickWay::kTargetRow, "Please select device!"},
-    {kRemoteSetCommand, PickWay::kTargetRow, "Please select device!"},
-    {kSyncTimeCommand, PickWay::kHighlightedOrChecked, "Please select decive to synchronization!"},
-    {kBatchRestartCommand, PickWay::kAllChecked, "Please select device to restart!"},
-    {kBatchResetCommand, PickWay::kAllChecked, "Please select device to reset!"},
-    {kBatchUpgradeCommand, PickWay::kAllChecked, "Please select device to upgrade!"},
-    {kRunTimeCommand, PickWay::kAllChecked, "Please select device!"},
-    {kDeadPointCommand, PickWay::kFirstChecked, "Please select device to detect!"},
+    {kModifyCommand, PickWay::kTargetRow,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device to modify!")},
+    {kVersionInfoCommand, PickWay::kTargetRow,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device!")},
+    {kOpenWebCommand, PickWay::kTargetRow,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device!")},
+    {kCheckUsersCommand, PickWay::kTargetRow,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device!")},
+    {kRemoteSetCommand, PickWay::kTargetRow,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device!")},
+    {kSyncTimeCommand, PickWay::kHighlightedOrChecked,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select decive to synchronization!")},
+    {kBatchRestartCommand, PickWay::kAllChecked,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device to restart!")},
+    {kBatchResetCommand, PickWay::kAllChecked,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device to reset!")},
+    {kBatchUpgradeCommand, PickWay::kAllChecked,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device to upgrade!")},
+    {kRunTimeCommand, PickWay::kAllChecked,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device!")},
+    {kDeadPointCommand, PickWay::kFirstChecked,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device to detect!")},
 };
 
 }  // namespace
@@ -112,8 +124,9 @@ std::vector<int> PickRowsForCommand(CommandContext& context, int command)
         return {};
     std::vector<int> rows = PickRows(rule->way, context.table, context.selection);
     if (rows.empty()) {
-        context.prompts.ShowMessage(context.owner, QString::fromLatin1(rule->message),
-                                    Prompts::Buttons::Ok, Prompts::Icon::Warning);
+        context.prompts.ShowMessage(
+            context.owner, QCoreApplication::translate("vistrek::RowPicking", rule->message),
+            Prompts::Buttons::Ok, Prompts::Icon::Warning);
         context.focusTable();
     }
     return rows;

@@ -82,10 +82,10 @@ void BadPointDetections::ShowResult(int result, const BadPointRequest& request)
                                true);
         prompts_.RunDialog(dialog);
     } else {
-        prompts_.ShowMessage(owner_, QStringLiteral("Overtime(err_no): %1").arg(result),
-                             Prompts::Buttons::Ok, Prompts::Icon::Warning);
+        prompts_.ShowMessage(owner_, tr("Overtime(err_no): %1").arg(result), Prompts::Buttons::Ok,
+                             Prompts::Icon::Warning);
     }
-    SetStatusLine(QStringLiteral("Detect done!"));
+    SetStatusLine(tr("Detect done!"));
 }
 
 void DetectDeadPoints(CommandContext& context, BadPointDetections& detections)
@@ -106,8 +106,8 @@ void DetectDeadPoints(CommandContext& context, BadPointDetections& detections)
     CopyText(request.deviceIp, record->ip);
     detections.SetStatusLine(
         detections.Start(request)
-            ? QStringLiteral("Detecting bad points....")
-            : QStringLiteral("Detect failed,cannot start the detection thread!"));
+            ? BadPointDetections::tr("Detecting bad points....")
+            : BadPointDetections::tr("Detect failed,cannot start the detection thread!"));
 }
 
 }  // namespace vistrek

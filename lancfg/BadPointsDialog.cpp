@@ -29,16 +29,16 @@ BadPointsDialog::BadPointsDialog(Prompts& prompts, QWidget* parent, BadPointValu
     res::Control<QLineEdit>(*this, kBadPointsCountEdit)->setText(QString::number(badPointCount));
     res::Control<QLineEdit>(*this, kBadPointsMaxEdit)->setText(QString::number(maxAllowed));
     res::Control<QLineEdit>(*this, kBadPointsMinEdit)->setText(QString::number(minAllowed));
-    setWindowTitle(QStringLiteral("Bad points detect"));
-    res::SetControlText(*this, kBadPointsMinLabel, QStringLiteral("Static BP min:"));
-    res::SetControlText(*this, kBadPointsMaxLabel, QStringLiteral("Static BP max:"));
-    res::SetControlText(*this, kBadPointsCountLabel, QStringLiteral("Static BP NUM:"));
+    setWindowTitle(tr("Bad points detect"));
+    res::SetControlText(*this, kBadPointsMinLabel, tr("Static BP min:"));
+    res::SetControlText(*this, kBadPointsMaxLabel, tr("Static BP max:"));
+    res::SetControlText(*this, kBadPointsCountLabel, tr("Static BP NUM:"));
     res::SetControlText(*this, kBadPointsAdviceLabel,
-                        QStringLiteral("Before SENSOR,please close aperture or make lens dark"));
-    res::SetControlText(*this, kOkButton, QStringLiteral("OK"));
-    res::SetControlText(*this, kCancelButton, QStringLiteral("CANCLE"));
+                        tr("Before SENSOR,please close aperture or make lens dark"));
+    res::SetControlText(*this, kOkButton, tr("OK"));
+    res::SetControlText(*this, kCancelButton, tr("CANCLE"));
     if (showResults) {
-        setWindowTitle(QStringLiteral("Detect results"));
+        setWindowTitle(tr("Detect results"));
         res::FindControl(*this, kBadPointsCountLabel)->show();
         res::FindControl(*this, kBadPointsCountEdit)->show();
         res::FindControl(*this, kBadPointsAdviceLabel)->hide();
@@ -101,11 +101,10 @@ void BadPointsDialog::accept()
     }
     // Each edit passed its own range but the pair did not; a minimum of 1024
     // or more never can, as the maximum stops there: say which values pass.
-    Refuse(
-        *res::Control<QLineEdit>(*this, kBadPointsMinEdit),
-        QStringLiteral("Static BP min must be less than Static BP max: min 0 to %1, max 1 to %2!")
-            .arg(kHighestMax - 1)
-            .arg(kHighestMax));
+    Refuse(*res::Control<QLineEdit>(*this, kBadPointsMinEdit),
+           tr("Static BP min must be less than Static BP max: min 0 to %1, max 1 to %2!")
+               .arg(kHighestMax - 1)
+               .arg(kHighestMax));
 }
 
 }  // namespace vistrek

@@ -1,5 +1,7 @@
 #include "LanConfigCommands.h"
 
+#include <QCoreApplication>
+
 #include "CommandContext.h"
 #include "ControlIds.h"
 #include "DeviceDefaults.h"
@@ -13,14 +15,18 @@
 namespace vistrek {
 namespace {
 
+// The texts of these commands, translated in one context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(vistrek::LanConfigCommands)
+};
+
 // The account and the factory identity a reset uses.
 constexpr char kFactoryServerName[] = "video server";
 constexpr char kFactoryIp[] = "192.168.1.19";
 
-bool Confirm(CommandContext& context, const char* question)
+bool Confirm(CommandContext& context, const QString& question)
 {
-    return context.prompts.ShowMessage(context.owner, QString::fromLatin1(question),
-                                       Prompts::Buttons::OkCancel,
+    return context.prompts.ShowMessage(context.owner, question, Prompts::Buttons::OkCancel,
                                        Prompts::Icon::Question) == Prompts::kOk;
 }
 
@@ -48,17 +54,17 @@ void ModifyDevice(CommandContext& context)
     const DeviceRecord& edited = dialog.record;
     // The row keeps its old values unless the device took the new ones.
     if (!WriteNetParams(context.discovery, edited, edited.serverName, edited.ip)) {
-        context.setStatus(QStringLiteral("Status:modify failed!"));
+        context.setStatus(Text::tr("Status:modify failed!"));
         return;
     }
     *record = edited;
-    context.setStatus(QStringLiteral("Status:modify done!"));
+    context.setStatus(Text::tr("Status:modify done!"));
 }
 
 void BatchRestart(CommandContext& context)
 {
     const std::vector<int> rows = PickRowsForCommand(context, kBatchRestartCommand);
-    if (rows.empty() || !Confirm(context, "Are you sure to restart this device?"))
+    if (rows.empty() || !Confirm(context, Text::tr("Are you sure to restart this device?")))
         return;
     int failed = 0;
     // A device listed twice is restarted once: a second restart would find it
@@ -69,8 +75,8 @@ void BatchRestart(CommandContext& context)
             ++failed;
     }
     // Success only when every checked device accepted the restart.
-    context.setStatus(failed == 0 ? QStringLiteral("Status:restart successful!")
-                                  : QStringLiteral("Status:restart failed 0!"));
+    context.setStatus(failed == 0 ? Text::tr("Status:restart successful!")
+                                  : Text::tr("Status:restart failed 0!"));
 }
 
 void BatchReset(CommandContext& context)
@@ -81,7 +87,7 @@ void BatchReset(CommandContext& context)
     ResetModeDialog modeDialog(context.owner);
     if (context.prompts.RunDialog(modeDialog) != QDialog::Accepted)
         return;
-    if (!Confirm(context, "Are you sure to reset this device?"))
+    if (!Confirm(context, Text::tr("Are you sure to reset this device?")))
         return;
     bool allDone = true;
     for (int row : OneRowPerDevice(context.table, rows)) {
@@ -94,8 +100,7 @@ void BatchReset(CommandContext& context)
             allDone &=
                 WriteNetParams(context.discovery, *record, kFactoryServerName, kFactoryIp) != 0;
     }
-    context.setStatus(allDone ? QStringLiteral("Status:reset done!")
-                              : QStringLiteral("Status:reset failed!"));
+    context.setStatus(allDone ? Text::tr("Status:reset done!") : Text::tr("Status:reset failed!"));
 }
 
 }  // namespace vistrek

@@ -16,16 +16,16 @@ constexpr int kAddressRoom = 15;  // "255.255.255.255"
 constexpr int kPortRoom = 5;
 
 constexpr res::ControlText kLabels[] = {
-    {kNetServerNameLabel, "Servername:"},
-    {kNetIpLabel, "IP:"},
-    {kNetMaskLabel, "Netmask:"},
-    {kNetGatewayLabel, "Gateway:"},
-    {kNetMulticastLabel, "Multi IP:"},
-    {kNetWebPortLabel, "WEB port:"},
-    {kNetDataPortLabel, "Local port:"},
-    {kNetMulticastPortLabel, "Multi port:"},
-    {kOkButton, "OK"},
-    {kCancelButton, "CANCLE"},
+    {kNetServerNameLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "Servername:")},
+    {kNetIpLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "IP:")},
+    {kNetMaskLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "Netmask:")},
+    {kNetGatewayLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "Gateway:")},
+    {kNetMulticastLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "Multi IP:")},
+    {kNetWebPortLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "WEB port:")},
+    {kNetDataPortLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "Local port:")},
+    {kNetMulticastPortLabel, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "Multi port:")},
+    {kOkButton, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "OK")},
+    {kCancelButton, QT_TRANSLATE_NOOP("vistrek::NetParamDialog", "CANCLE")},
 };
 
 }  // namespace
@@ -48,7 +48,7 @@ QLineEdit* NetParamDialog::Edit(int id) const
 
 void NetParamDialog::OnInitDialog()
 {
-    setWindowTitle(QStringLiteral("Modify net param"));
+    setWindowTitle(tr("Modify net param"));
     res::SetControlTexts(*this, kLabels);
     Edit(kNetServerNameEdit)->setText(QString::fromUtf8(record.serverName));
     const std::pair<int, const char*> addresses[] = {{kNetIpEdit, record.ip},
@@ -72,8 +72,7 @@ void NetParamDialog::OnInitDialog()
 
 void NetParamDialog::Refuse(int editId, const char* message)
 {
-    prompts_.ShowMessage(this, QString::fromLatin1(message), Prompts::Buttons::Ok,
-                         Prompts::Icon::Warning);
+    prompts_.ShowMessage(this, tr(message), Prompts::Buttons::Ok, Prompts::Icon::Warning);
     Edit(editId)->setFocus(Qt::OtherFocusReason);
     Edit(editId)->selectAll();
 }
@@ -109,23 +108,28 @@ void NetParamDialog::accept()
 {
     // Read into a copy so a refused value leaves `record` as it was.
     DeviceRecord edited = record;
-    if (!ReadAddress(kNetIpEdit, edited.ip, false, "Please enter a valid IP address!"))
+    if (!ReadAddress(kNetIpEdit, edited.ip, false, QT_TR_NOOP("Please enter a valid IP address!")))
         return;
-    if (!ReadAddress(kNetMaskEdit, edited.netmask, false, "Please enter a valid netmask!"))
+    if (!ReadAddress(kNetMaskEdit, edited.netmask, false,
+                     QT_TR_NOOP("Please enter a valid netmask!")))
         return;
-    if (!ReadAddress(kNetGatewayEdit, edited.gateway, true, "Please enter a valid gateway!"))
+    if (!ReadAddress(kNetGatewayEdit, edited.gateway, true,
+                     QT_TR_NOOP("Please enter a valid gateway!")))
         return;
     if (!ReadAddress(kNetMulticastEdit, edited.multicastIp, true,
-                     "Please enter a valid multicast IP!"))
+                     QT_TR_NOOP("Please enter a valid multicast IP!")))
         return;
-    if (!ReadAddress(kNetDnsEdit, edited.dns, true, "Please enter a valid DNS address!"))
+    if (!ReadAddress(kNetDnsEdit, edited.dns, true,
+                     QT_TR_NOOP("Please enter a valid DNS address!")))
         return;
-    if (!ReadPort(kNetWebPortEdit, edited.webPort, 1, "WEB port must be between 1 and 65535!"))
+    if (!ReadPort(kNetWebPortEdit, edited.webPort, 1,
+                  QT_TR_NOOP("WEB port must be between 1 and 65535!")))
         return;
-    if (!ReadPort(kNetDataPortEdit, edited.dataPort, 1, "Local port must be between 1 and 65535!"))
+    if (!ReadPort(kNetDataPortEdit, edited.dataPort, 1,
+                  QT_TR_NOOP("Local port must be between 1 and 65535!")))
         return;
     if (!ReadPort(kNetMulticastPortEdit, edited.multicastPort, 0,
-                  "Multi port must be between 0 and 65535!"))
+                  QT_TR_NOOP("Multi port must be between 0 and 65535!")))
         return;
     const QByteArray name =
         CutUtf8(Edit(kNetServerNameEdit)->text().toUtf8(), sizeof edited.serverName - 1);

@@ -1,6 +1,7 @@
 #include "DialogBuilder.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -207,8 +208,9 @@ void BuildDialog(const DialogTemplate& dialog, QWidget& into)
 
 void SetControlTexts(const QWidget& dialog, std::span<const ControlText> texts)
 {
+    const char* context = dialog.metaObject()->className();
     for (const ControlText& entry : texts)
-        SetControlText(dialog, entry.id, QString::fromLatin1(entry.text));
+        SetControlText(dialog, entry.id, QCoreApplication::translate(context, entry.text));
 }
 
 void SetControlText(const QWidget& dialog, int id, const QString& text)

@@ -39,7 +39,8 @@ Widget* Control(const QWidget& dialog, int id)
 // Sets the text of a button, label or edit found by id.
 void SetControlText(const QWidget& dialog, int id, const QString& text);
 
-// Sets each text in turn, in the order given.
+// Sets each text in turn, in the order given, translated in the context of
+// the dialog's class (as its tr() would translate them).
 void SetControlTexts(const QWidget& dialog, std::span<const ControlText> texts);
 
 // The id a control was built with, or -1.

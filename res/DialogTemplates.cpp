@@ -177,21 +177,21 @@ std::vector<MenuItemTemplate> LoadMenu(int id)
 std::span<const ControlText> MainDialogEnglishTexts()
 {
     static constexpr ControlText texts[] = {
-        {kOpenWebCommand, "Open WEB"},
-        {kBatchRestartCommand, "BatchRestart"},
-        {kBatchResetCommand, "BatchReset"},
-        {kBatchUpgradeCommand, "BatchUpgrade"},
-        {kSyncTimeCommand, "Syn Time"},
-        {kVersionInfoCommand, "Version Info"},
-        {kDeadPointCommand, "Dead Point"},
-        {kRunTimeCommand, "Run Time"},
-        {kModifyCommand, "Modify"},
-        {kCheckUsersCommand, "Check users"},
-        {kRemoteSetCommand, "Remote set"},
-        {kSearchCommand, "Search"},
-        {kExitCommand, "OUT"},
-        {kClockCaptionControl, "Systemtime"},
-        {kStatusControl, "Status:"},
+        {kOpenWebCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Open WEB")},
+        {kBatchRestartCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "BatchRestart")},
+        {kBatchResetCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "BatchReset")},
+        {kBatchUpgradeCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "BatchUpgrade")},
+        {kSyncTimeCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Syn Time")},
+        {kVersionInfoCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Version Info")},
+        {kDeadPointCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Dead Point")},
+        {kRunTimeCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Run Time")},
+        {kModifyCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Modify")},
+        {kCheckUsersCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Check users")},
+        {kRemoteSetCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Remote set")},
+        {kSearchCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Search")},
+        {kExitCommand, QT_TRANSLATE_NOOP("vistrek::MainDialog", "OUT")},
+        {kClockCaptionControl, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Systemtime")},
+        {kStatusControl, QT_TRANSLATE_NOOP("vistrek::MainDialog", "Status:")},
     };
     return texts;
 }
@@ -199,10 +199,14 @@ std::span<const ControlText> MainDialogEnglishTexts()
 std::span<const ControlText> TableMenuEnglishTexts()
 {
     static constexpr ControlText texts[] = {
-        {kSearchCommand, "Search dev"},        {kModifyCommand, "Modify param"},
-        {kOpenWebCommand, "Open Web"},         {kRemoteSetCommand, "Remote Set"},
-        {kSyncTimeCommand, "Synchron time"},   {kCheckUsersCommand, "Check users"},
-        {kVersionInfoCommand, "Show version"}, {kExitCommand, "Exit"},
+        {kSearchCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Search dev")},
+        {kModifyCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Modify param")},
+        {kOpenWebCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Open Web")},
+        {kRemoteSetCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Remote Set")},
+        {kSyncTimeCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Synchron time")},
+        {kCheckUsersCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Check users")},
+        {kVersionInfoCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Show version")},
+        {kExitCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Exit")},
     };
     return texts;
 }

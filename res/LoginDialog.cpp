@@ -12,9 +12,9 @@ namespace vistrek {
 LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
 {
     res::BuildDialog(*res::FindDialog(res::kLoginDialog), *this);
-    setWindowTitle(QStringLiteral("LOGIN"));
-    res::SetControlText(*this, kLoginUserLabel, QStringLiteral("Username:"));
-    res::SetControlText(*this, kLoginPasswordLabel, QStringLiteral("Password:"));
+    setWindowTitle(tr("LOGIN"));
+    res::SetControlText(*this, kLoginUserLabel, tr("Username:"));
+    res::SetControlText(*this, kLoginPasswordLabel, tr("Password:"));
     for (int id : {kLoginUserEdit, kLoginPasswordEdit})
         res::Control<QLineEdit>(*this, id)->setMaxLength(kMaxTextLength);
     connect(res::Control<QPushButton>(*this, kOkButton), &QPushButton::clicked, this,

@@ -77,17 +77,20 @@ enum : int {
     kMainIcon = 128,
 };
 
-// A text set over a control's or menu item's resource text at run time
-// (Latin-1), by id.
+// A text set over a control's or menu item's resource text at run time, by
+// id: the English source text, marked for translation where its table is.
+// A translation gives the control's resource text back.
 struct ControlText {
     int id;
     const char* text;
 };
 // The main window's English texts over its Chinese resource texts, in the
-// order they are set; "全选" (select all) keeps its resource text.
+// order they are set; "全选" (select all) keeps its resource text. They are
+// translated in the window's class context ("vistrek::MainDialog").
 std::span<const ControlText> MainDialogEnglishTexts();
-// The table menu's English texts, by command id.
+// The table menu's English texts, by command id, translated in this context.
 std::span<const ControlText> TableMenuEnglishTexts();
+inline constexpr char kTableMenuContext[] = "vistrek::TableMenu";
 
 // nullptr when there is no dialog of that id.
 const DialogTemplate* FindDialog(int id);

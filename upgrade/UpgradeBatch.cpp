@@ -46,8 +46,7 @@ void UpgradeBatch::ProgressStep()
         return;
     const int running = workers_.Running();
     if (running > 0) {
-        emit statusChanged(
-            QStringLiteral("Status\uFF1AUpgrading\uFF0Cthere have %1 more").arg(running));
+        emit statusChanged(tr("Status：Upgrading，there have %1 more").arg(running));
         return;
     }
     // The last lines of a walk (decoders after the last server) are not in
@@ -55,7 +54,7 @@ void UpgradeBatch::ProgressStep()
     if (workers_.Starting())
         return;
     upgradeInProgress_ = false;
-    emit statusChanged(QStringLiteral("Status\uFF1AAll upgrade done"));
+    emit statusChanged(tr("Status：All upgrade done"));
     emit upgradeButtonsEnabled(true);
     progressTimer_.stop();
     // Every result belongs in the log; say so when some could not get there.
@@ -65,15 +64,13 @@ void UpgradeBatch::ProgressStep()
     const QString log = QString::fromStdString(logPath_);
     const QString why =
         workers_.LogRefused()
-            ? QStringLiteral(
-                  "%1 is not a regular file of its own (a link or something else "
-                  "stands there), so nothing was written through it: %2 upgrade "
-                  "result line(s) were printed on the standard error output instead.")
+            ? tr("%1 is not a regular file of its own (a link or something else "
+                 "stands there), so nothing was written through it: %2 upgrade "
+                 "result line(s) were printed on the standard error output instead.")
                   .arg(log)
                   .arg(lost)
-            : QStringLiteral(
-                  "%1 upgrade result line(s) could not be written to the log %2; "
-                  "they were printed on the standard error output instead.")
+            : tr("%1 upgrade result line(s) could not be written to the log %2; "
+                 "they were printed on the standard error output instead.")
                   .arg(lost)
                   .arg(log);
     prompts_.ShowMessage(owner_, why, Prompts::Buttons::Ok, Prompts::Icon::Warning);

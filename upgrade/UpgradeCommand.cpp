@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
 
@@ -21,6 +22,11 @@
 
 namespace vistrek {
 namespace {
+
+// The texts of this command, translated in one context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(vistrek::UpgradeCommand)
+};
 
 void Tell(CommandContext& context, const QString& text)
 {
@@ -79,9 +85,9 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
     const std::vector<int> rows = PickRowsForCommand(context, kBatchUpgradeCommand);
     if (rows.empty())
         return;
-    if (context.prompts.ShowMessage(
-            context.owner, QStringLiteral("Are you sure to upgrade this device?"),
-            Prompts::Buttons::OkCancel, Prompts::Icon::Question) != Prompts::kOk)
+    if (context.prompts.ShowMessage(context.owner, Text::tr("Are you sure to upgrade this device?"),
+                                    Prompts::Buttons::OkCancel,
+                                    Prompts::Icon::Question) != Prompts::kOk)
         return;
     UpgradeFileDialog fileDialog(context.prompts, context.owner);
     if (context.prompts.RunDialog(fileDialog) != QDialog::Accepted)
@@ -92,12 +98,12 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
 
     const QByteArray path = QFile::encodeName(fileDialog.ChosenPath());
     if (!FileOpens(path)) {
-        Tell(context, QStringLiteral("Open file failed!"));
+        Tell(context, Text::tr("Open file failed!"));
         return;
     }
     if (!PathFitsJob(path)) {
-        Tell(context, QStringLiteral("The upgrade file's path is too long (%1 bytes; at most %2 "
-                                     "fit): move the file to a shorter path.\n%3")
+        Tell(context, Text::tr("The upgrade file's path is too long (%1 bytes; at most %2 "
+                               "fit): move the file to a shorter path.\n%3")
                           .arg(path.size())
                           .arg(kJobPathRoom)
                           .arg(fileDialog.ChosenPath()));

@@ -13,13 +13,13 @@ UpgradeFileDialog::UpgradeFileDialog(Prompts& prompts, QWidget* parent)
     : QDialog(parent), prompts_(prompts)
 {
     res::BuildDialog(*res::FindDialog(res::kUpgradeFileDialog), *this);
-    setWindowTitle(QStringLiteral("ITM"));
-    res::SetControlText(*this, kUpgradeItmLabel, QStringLiteral("UP ITM(*.itm)"));
-    res::SetControlText(*this, kUpgradeRomLabel, QStringLiteral("UP WEB(*.rom)"));
-    res::SetControlText(*this, kUpgradeItmBrowse, QStringLiteral("View"));
-    res::SetControlText(*this, kUpgradeRomBrowse, QStringLiteral("View"));
-    res::SetControlText(*this, kOkButton, QStringLiteral("OK"));
-    res::SetControlText(*this, kCancelButton, QStringLiteral("CANCLE"));
+    setWindowTitle(tr("ITM"));
+    res::SetControlText(*this, kUpgradeItmLabel, tr("UP ITM(*.itm)"));
+    res::SetControlText(*this, kUpgradeRomLabel, tr("UP WEB(*.rom)"));
+    res::SetControlText(*this, kUpgradeItmBrowse, tr("View"));
+    res::SetControlText(*this, kUpgradeRomBrowse, tr("View"));
+    res::SetControlText(*this, kOkButton, tr("OK"));
+    res::SetControlText(*this, kCancelButton, tr("CANCLE"));
     res::Control<QLineEdit>(*this, kUpgradeItmEdit)->setText(itmPath);
     res::Control<QLineEdit>(*this, kUpgradeRomEdit)->setText(romPath);
     connect(res::Control<QPushButton>(*this, kOkButton), &QPushButton::clicked, this,
@@ -58,8 +58,8 @@ void UpgradeFileDialog::OnBrowseRom()
 void UpgradeFileDialog::accept()
 {
     if (!fileChosen) {
-        prompts_.ShowMessage(this, QStringLiteral("Please select upgrade file!"),
-                             Prompts::Buttons::Ok, Prompts::Icon::Warning);
+        prompts_.ShowMessage(this, tr("Please select upgrade file!"), Prompts::Buttons::Ok,
+                             Prompts::Icon::Warning);
         return;
     }
     itmPath = res::Control<QLineEdit>(*this, kUpgradeItmEdit)->text();
