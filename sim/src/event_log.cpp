@@ -12,8 +12,10 @@ EventLog::~EventLog() {
 bool EventLog::open(const std::string& path) {
     if (path.empty()) return true;
     file_ = std::fopen(path.c_str(), "a");
+    if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
     return file_ != nullptr;
 }
+
 
 namespace {
 
@@ -42,7 +44,7 @@ void EventLog::record(const Device& device, std::string_view where, std::string_
                  int(outcome.size()), outcome.data(), safeDetail.empty() ? "" : " ",
                  safeDetail.c_str());
     // Tests read the log while the simulator runs.
-    std::fflush(file_);
+    if (held_ == 0) std::fflush(file_);
 }
 
 }  // namespace vistrek::sim

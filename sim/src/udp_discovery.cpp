@@ -18,6 +18,11 @@ constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 // search of a big fleet does not starve everything else.
 constexpr int kReadsPerWakeup = 256;
 constexpr int kSendsPerTurn = 128;
+// A broadcast reaches every device of the fleet: past this much work in one
+// wake-up, the loop lets timers (answers due) and other sockets have a turn.
+constexpr auto kWorkPerWakeup = std::chrono::milliseconds(5);
+// Devices a request reaches per turn of the loop (a few milliseconds).
+constexpr size_t kFanOutSlice = 2000;
 
 // Size of a current-dialect request: its decoder checked that the datagram
 // is exactly header plus payload.
@@ -62,14 +67,44 @@ void UdpDiscovery::waitReadable() {
     socket_.async_wait(asio::socket_base::wait_read, [this](const asio::error_code& error) {
         if (error == asio::error::operation_aborted) return;
         drainSocket();
-        waitReadable();
+        if (!fanningOut_) waitReadable();  // else once the fan-out is done
     });
+}
+
+void UdpDiscovery::fanOut(std::vector<Device*> devices, std::function<void(Device&)> each) {
+    struct Work {
+        std::vector<Device*> devices;
+        std::function<void(Device&)> each;
+        size_t next = 0;
+    };
+    auto work = std::make_shared<Work>(Work{std::move(devices), std::move(each)});
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, work, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const size_t end = std::min(work->next + kFanOutSlice, work->devices.size());
+        {
+            // Written before any answer of the slice leaves: those wait for
+            // their moment, or for the send queue's next turn.
+            EventLog::Batch batch(sim_.log);
+            for (; work->next < end; ++work->next) work->each(*work->devices[work->next]);
+        }
+        if (work->next < work->devices.size()) {
+            asio::post(sim_.io, [step = weakStep.lock()] { (*step)(); });
+            return;
+        }
+        if (fanningOut_) {
+            fanningOut_ = false;
+            waitReadable();
+        }
+    };
+    if (work->devices.size() > kFanOutSlice) fanningOut_ = true;
+    (*step)();
 }
 
 void UdpDiscovery::drainSocket() {
     uint8_t buffer[2048];
     alignas(cmsghdr) uint8_t control[256];
-    for (int i = 0; i < kReadsPerWakeup; ++i) {
+    const auto stopAt = Clock::now() + kWorkPerWakeup;
+    for (int i = 0; i < kReadsPerWakeup && Clock::now() < stopAt; ++i) {
         sockaddr_in sender{};
         iovec io{buffer, sizeof buffer};
         msghdr message{};
@@ -91,6 +126,7 @@ void UdpDiscovery::drainSocket() {
             }
         }
         dispatch(wire::ByteView(buffer, static_cast<size_t>(size)), destination, sender);
+        if (fanningOut_) return;
     }
 }
 
@@ -139,14 +175,19 @@ void UdpDiscovery::dispatch(wire::ByteView datagram, uint32_t destination,
             if (known->searchId != 0) onKnown(known->searchId, known->known, destination, sender);
             return;
         }
-        auto search = wire::decodeOldSearch(datagram);
+        if (auto search = wire::decodeOldSearch(datagram)) {
+            std::optional<uint32_t> transaction;
+            if (search->searchId != 0) transaction = search->searchId;
+            SearchCall call{false, transaction, search->spreadMs, sender, senderText(sender),
+                            wire::kOldDatagramSize};
+            fanOut(recipients(destination), [this, call](Device& device) {
+                if (admit(device, "OLD_SEARCH")) answerSearch(device, call);
+            });
+            return;
+        }
         for (Device* device : recipients(destination)) {
-            if (!admit(*device, search ? "OLD_SEARCH" : "?")) continue;
-            if (search) {
-                onOldSearch(*device, *search, sender);
-            } else {
+            if (admit(*device, "?"))
                 sim_.log.record(*device, where_, "?", "invalid", senderText(sender));
-            }
         }
         return;
     }
@@ -166,11 +207,16 @@ void UdpDiscovery::dispatch(wire::ByteView datagram, uint32_t destination,
 void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, uint32_t destination,
                                     const sockaddr_in& sender) {
     switch (request.type) {
-        case wire::DiscoveryType::Search:
-            for (Device* device : recipients(destination)) {
-                if (admit(*device, "SEARCH")) onSearch(*device, request, sender);
-            }
+        case wire::DiscoveryType::Search: {
+            const uint16_t spread =
+                wire::decodeSearchRequest(request.payload).value_or(wire::SearchRequest{}).spreadMs;
+            SearchCall call{true, request.transaction, spread, sender, senderText(sender),
+                            sizeOf(request)};
+            fanOut(recipients(destination), [this, call](Device& device) {
+                if (admit(device, "SEARCH")) answerSearch(device, call);
+            });
             return;
+        }
         case wire::DiscoveryType::Known:
             if (auto known = wire::decodeKnown(request.payload))
                 onKnown(request.transaction, *known, destination, sender);
@@ -186,51 +232,41 @@ void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, uint
     }
 }
 
-void UdpDiscovery::onSearch(Device& device, const wire::DiscoveryDatagram& request,
-                            const sockaddr_in& sender) {
-    const uint16_t spread = wire::decodeSearchRequest(request.payload).value_or(wire::SearchRequest{}).spreadMs;
-    answerSearch(device, request.transaction, spread, sender, sizeOf(request),
-                 wire::encodeSearchReply(request.transaction, describe(device)), "SEARCH");
-}
-
-void UdpDiscovery::onOldSearch(Device& device, const wire::OldSearchRequest& request,
-                               const sockaddr_in& sender) {
-    std::optional<uint32_t> transaction;
-    if (request.searchId != 0) transaction = request.searchId;
-    answerSearch(device, transaction, request.spreadMs, sender, wire::kOldDatagramSize,
-                 wire::encodeOldSearchReply(describeOld(device)), "OLD_SEARCH");
-}
-
 UdpDiscovery::SearchState& UdpDiscovery::searchState(Device& device, uint32_t transaction) {
     SearchState& state = searchStates_[&device];
     if (state.transaction != transaction) state = SearchState{transaction};
     return state;
 }
 
-void UdpDiscovery::answerSearch(Device& device, std::optional<uint32_t> transaction,
-                                uint16_t spreadMs, const sockaddr_in& sender, size_t requestSize,
-                                wire::Bytes reply, std::string_view message) {
-    std::string detail = senderText(sender);
-    if (transaction) {
+void UdpDiscovery::answerSearch(Device& device, const SearchCall& call) {
+    const std::string_view message = call.current ? "SEARCH" : "OLD_SEARCH";
+    if (call.transaction) {
         // The PC holds this answer already, or one is on its way: the
         // repeat costs the LAN nothing.
-        SearchState& state = searchState(device, *transaction);
+        SearchState& state = searchState(device, *call.transaction);
         if (state.known || state.pending) {
-            sim_.log.record(device, where_, message, state.known ? "known" : "pending", detail);
+            sim_.log.record(device, where_, message, state.known ? "known" : "pending", call.from);
             return;
         }
     }
     std::chrono::microseconds after{0};
-    if (spreadMs > 0) {
+    std::string detail;
+    if (call.spreadMs > 0) {
         after = std::chrono::microseconds(std::uniform_int_distribution<int64_t>(
-            0, int64_t{spreadMs} * 1000 - 1)(sim_.dice));
-        detail += " spread=" + std::to_string(spreadMs) +
-                  " after=" + std::to_string(after.count() / 1000);
+            0, int64_t{call.spreadMs} * 1000 - 1)(sim_.dice));
+        if (sim_.log.enabled()) {
+            detail = call.from + " spread=" + std::to_string(call.spreadMs) +
+                     " after=" + std::to_string(after.count() / 1000);
+        }
     }
+    wire::Bytes reply = call.current
+                            ? wire::encodeSearchReply(*call.transaction, describe(device))
+                            : wire::encodeOldSearchReply(describeOld(device));
     // Only an answer held back can be pending; one sent at once is done.
-    Device* pendingOf = transaction && after.count() > 0 ? &device : nullptr;
-    if (answer(device, sender, requestSize, std::move(reply), message, detail, 0, after, pendingOf,
-               transaction.value_or(0)) &&
+    Device* pendingOf = call.transaction && after.count() > 0 ? &device : nullptr;
+    if (answer(device, call.sender, call.requestSize, std::move(reply), message,
+               detail.empty() ? std::string_view(call.from) : std::string_view(detail), 0, after,
+               pendingOf, call.transaction.value_or(0)) &&
         pendingOf) {
         searchStates_[&device].pending = true;
     }
@@ -239,6 +275,7 @@ void UdpDiscovery::answerSearch(Device& device, std::optional<uint32_t> transact
 void UdpDiscovery::onKnown(uint32_t transaction, const std::vector<wire::KnownAnswer>& known,
                            uint32_t destination, const sockaddr_in& sender) {
     // Logged, like MODIFY, only by the devices the list names.
+    EventLog::Batch batch(sim_.log);
     for (const wire::KnownAnswer& entry : known) {
         Device* device = sim_.fleet.byMac(entry.mac);
         if (!device || !speaksHere(*device) || toHostOrder(entry.ip) != device->net().ip ||

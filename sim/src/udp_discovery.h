@@ -58,17 +58,26 @@ private:
 
     void onCurrentDialect(const wire::DiscoveryDatagram& request, uint32_t destination,
                           const sockaddr_in& sender);
-    void onSearch(Device& device, const wire::DiscoveryDatagram& request, const sockaddr_in& sender);
     void onModify(const wire::DiscoveryDatagram& request, uint32_t destination, const sockaddr_in& sender);
     void onRestart(const wire::DiscoveryDatagram& request, uint32_t destination, const sockaddr_in& sender);
     void onDetect(Device& device, const wire::DiscoveryDatagram& request, uint32_t destination,
                   const sockaddr_in& sender);
-    void onOldSearch(Device& device, const wire::OldSearchRequest& request, const sockaddr_in& sender);
-    // Both dialects: `transaction` ties the request to KNOWN datagrams (none
-    // for an older-dialect request without a search id).
-    void answerSearch(Device& device, std::optional<uint32_t> transaction, uint16_t spreadMs,
-                      const sockaddr_in& sender, size_t requestSize, wire::Bytes reply,
-                      std::string_view message);
+    // One SEARCH of either dialect, as every device it reaches sees it.
+    struct SearchCall {
+        bool current;
+        // Ties the request to KNOWN datagrams: the transaction, or the older
+        // dialect's search id (none when it is 0).
+        std::optional<uint32_t> transaction;
+        uint16_t spreadMs;
+        sockaddr_in sender;
+        std::string from;  // the sender, as the log writes it
+        size_t requestSize;
+    };
+    void answerSearch(Device& device, const SearchCall& call);
+    // Runs `each` for every device, a slice per turn of the loop, so that
+    // answers falling due meanwhile leave on time; no datagram is read until
+    // all are done, so requests are still handled one at a time, in order.
+    void fanOut(std::vector<Device*> devices, std::function<void(Device&)> each);
     void onKnown(uint32_t transaction, const std::vector<wire::KnownAnswer>& known,
                  uint32_t destination, const sockaddr_in& sender);
     SearchState& searchState(Device& device, uint32_t transaction);
@@ -95,6 +104,7 @@ private:
     asio::ip::udp::socket socket_;
     std::deque<Outgoing> queue_;
     bool waitingWritable_ = false;
+    bool fanningOut_ = false;
     std::unordered_map<const Device*, SearchState> searchStates_;
     std::priority_queue<Scheduled, std::vector<Scheduled>, DueLater> scheduled_;
     uint64_t scheduledCount_ = 0;

@@ -281,8 +281,14 @@ TEST_F(DiscoveryTest, AnswersAreSpreadWithinTheNamedSpreadAndRepeatsWhilePending
     startSimulator(fleet);
     UdpProbe probe;
     const wire::Bytes request = wire::encodeSearch(70, kSpreadMs);
+    const auto first = std::chrono::steady_clock::now();
     probe.send(request, "255.255.255.255", wire::kDiscoveryPort);
     probe.send(request, "192.168.1.255", wire::kDiscoveryPort);  // reaches them all again
+    // The probe counts from its second send, the devices from the first
+    // copy; both in whole milliseconds.
+    const auto slackMs =
+        std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first)
+            .count() + 1;
     auto answers = probe.collect(kDevices);
     ASSERT_EQ(answers.size(), static_cast<size_t>(kDevices));
     ASSERT_TRUE(sim_->waitForLogCount("udp:47800 SEARCH pending", kDevices));
@@ -307,7 +313,8 @@ TEST_F(DiscoveryTest, AnswersAreSpreadWithinTheNamedSpreadAndRepeatsWhilePending
     EXPECT_GT(early, 0);
     EXPECT_GT(late, 0) << "answers went out at once, not spread";
     for (const Datagram& answer : answers)
-        EXPECT_GE(answer.after.count(), afterMs[answer.from]) << answer.from << " came too soon";
+        EXPECT_GE(answer.after.count() + slackMs, afterMs[answer.from])
+            << answer.from << " came too soon";
     EXPECT_TRUE(probe.collectUpToFence("192.168.1.101").empty()) << "a repeat was answered";
 }
 

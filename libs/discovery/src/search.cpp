@@ -20,6 +20,10 @@ using namespace std::chrono;
 // How long a search's sockets stay open after the call (see
 // UdpExchange::lingerAfterwards).
 constexpr milliseconds kLingerAfterSearch{3000};
+// Sockets receiving a search's answers on each interface: four times the
+// buffer of one, about 25 ms of answers at the first request's pace, for
+// the moments when a busy machine does not run the receiving thread.
+constexpr int kReceiversPerInterface = 4;
 
 // What both dialects report; the older one has no multicast address, DNS or
 // multicast port, which stay "0.0.0.0" and 0.
@@ -150,20 +154,24 @@ private:
 
 // When the requests go out and the spread each names, as shares of the
 // wait. The first request reaches every device: its answers are spread over
-// 30 % of the wait, so a big fleet arrives at a pace a receive buffer of
-// stock size keeps up with. The eleven repeats, from 35 % to 55 % of the
-// wait, reach only the devices not heard yet, since each is preceded by the
-// answers heard so far (KNOWN); they name a spread that ends before the next
-// repeat, so a device that answered is listed before the next one. The last
-// 45 % of the wait is for late answers.
+// 45 % of the wait, so a big fleet arrives at a pace a receive buffer of
+// stock size keeps up with even on a busy machine. Each repeat is preceded
+// by the answers heard so far (KNOWN), so only devices not yet heard answer
+// it. The second request gathers whatever the first lost, over 15 % of the
+// wait: after a crowded first round these may be thousands, too many for a
+// short spread. The last ten, from 67 % to 85 %, are for loss; their spread
+// ends before the next leaves, so a device heard is listed before it. The
+// last 15 % of the wait is for late answers.
 struct Round {
     double at, spread;
 };
 constexpr int kSends = 12;
 constexpr Round roundOf(int i) {
-    return i == 0 ? Round{0.0, 0.30} : Round{0.35 + 0.02 * (i - 1), 0.015};
+    if (i == 0) return {0.0, 0.45};
+    if (i == 1) return {0.50, 0.15};
+    return {0.67 + 0.02 * (i - 2), 0.015};
 }
-static_assert(roundOf(kSends - 1).at < 0.551 && roundOf(kSends - 1).at > 0.549);
+static_assert(roundOf(kSends - 1).at > 0.849 && roundOf(kSends - 1).at < 0.851);
 
 std::uint16_t spreadMs(milliseconds wait, double share) {
     const auto ms = static_cast<long long>(static_cast<double>(wait.count()) * share);
@@ -254,7 +262,7 @@ bool runSearch(UdpExchange& exchange, Dialect dialect, milliseconds wait,
 bool search(Dialect dialect, int waitMs, const FoundHandler& onFound) {
     const auto start = steady_clock::now();
     UdpExchange exchange;
-    exchange.openBroadcastSockets();
+    exchange.openBroadcastSockets(kReceiversPerInterface);
     if (exchange.empty()) return false;
     const milliseconds wait(std::max(waitMs, 0));
     exchange.lingerAfterwards(kLingerAfterSearch);

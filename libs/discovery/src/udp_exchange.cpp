@@ -1,5 +1,6 @@
 #include "udp_exchange.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -116,26 +117,44 @@ struct UdpExchange::Impl {
         if (linger.count() == 0) return;
         const auto until = SteadyClock::now() + linger;
         for (auto& endpoint : endpoints) {
-            const int fd = ::dup(endpoint->socket.native_handle());
+            const int fd = ::fcntl(endpoint->socket.native_handle(), F_DUPFD_CLOEXEC, 0);
             if (fd < 0) continue;
             shrinkAndEmpty(fd);
             lingering().park(fd, until);
         }
     }
 
-    bool open(const asio::ip::address_v4& bindAddress, std::vector<asio::ip::address_v4> to) {
+    // The first socket sends; `receivers` - 1 more share its port
+    // (SO_REUSEPORT) and only receive: the kernel spreads the answers of
+    // different devices over them, so together they buffer that many times
+    // what one socket may, which an ordinary user cannot raise.
+    bool open(const asio::ip::address_v4& bindAddress, std::vector<asio::ip::address_v4> to,
+              int receivers = 1) {
+        auto first = openOne(asio::ip::udp::endpoint(bindAddress, 0), receivers > 1);
+        if (!first) return false;
+        const auto shared = first->socket.local_endpoint();
+        first->destinations = std::move(to);
+        endpoints.push_back(std::move(first));
+        for (int i = 1; i < receivers; ++i) {
+            if (auto more = openOne(shared, true)) endpoints.push_back(std::move(more));
+        }
+        return true;
+    }
+
+    std::unique_ptr<Endpoint> openOne(const asio::ip::udp::endpoint& at, bool sharePort) {
         auto endpoint = std::make_unique<Endpoint>(io);
         asio::error_code error;
         endpoint->socket.open(asio::ip::udp::v4(), error);
-        if (error) return false;
+        if (error) return nullptr;
         endpoint->socket.set_option(asio::socket_base::broadcast(true), error);
+        const int on = 1;
+        if (sharePort)
+            setsockopt(endpoint->socket.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
         enlargeReceiveBuffer(endpoint->socket);
-        endpoint->socket.bind(asio::ip::udp::endpoint(bindAddress, 0), error);
-        if (error) return false;
+        endpoint->socket.bind(at, error);
+        if (error) return nullptr;
         endpoint->socket.non_blocking(true, error);
-        endpoint->destinations = std::move(to);
-        endpoints.push_back(std::move(endpoint));
-        return true;
+        return endpoint;
     }
 
     void arm(Endpoint& endpoint) {
@@ -185,13 +204,13 @@ struct UdpExchange::Impl {
 UdpExchange::UdpExchange() : impl_(std::make_unique<Impl>()) { lingering().closeExpired(); }
 UdpExchange::~UdpExchange() = default;
 
-void UdpExchange::openBroadcastSockets() {
+void UdpExchange::openBroadcastSockets(int receiversPerInterface) {
     const auto limited = asio::ip::address_v4::broadcast();
     for (const LocalInterface& interface : upIpv4Interfaces()) {
         std::vector<asio::ip::address_v4> to{limited};
         const auto directed = toAsio(interface.directedBroadcast);
         if (directed != limited) to.push_back(directed);
-        impl_->open(toAsio(interface.address), std::move(to));
+        impl_->open(toAsio(interface.address), std::move(to), receiversPerInterface);
     }
 }
 

@@ -25,8 +25,9 @@ public:
     UdpExchange& operator=(const UdpExchange&) = delete;
 
     // One socket per up interface, bound to its address, sending to the
-    // limited and the directed broadcast address.
-    void openBroadcastSockets();
+    // limited and the directed broadcast address; with more receivers, that
+    // many sockets share its port to receive (see Impl::open).
+    void openBroadcastSockets(int receiversPerInterface = 1);
     // One unbound socket sending to a single address.
     void openUnicastSocket(const wire::Ipv4& destination);
 
