@@ -7,6 +7,7 @@
 
 #include "DeviceTableModel.h"
 #include "DialogBuilder.h"
+#include "LanInventory.h"
 #include "Resources.h"
 
 namespace vistrek {
@@ -46,6 +47,11 @@ std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
         for (QAction* action : menu->actions())
             if (action->data().toInt() == entry.id)
                 action->setText(QCoreApplication::translate(res::kTableMenuContext, entry.text));
+    // The inventory's items come after the resource's, which stay as they are.
+    menu->addSeparator();
+    for (const InventoryMenuItem& item : InventoryMenuItems())
+        menu->addAction(QCoreApplication::translate(res::kTableMenuContext, item.text))
+            ->setData(item.command);
     return menu;
 }
 

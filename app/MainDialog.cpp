@@ -49,6 +49,8 @@ const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
     {kRunTimeCommand, &MainDialog::OnRunTime},
     {kDeadPointCommand, &MainDialog::OnDeadPoint},
     {kSelectAllCommand, &MainDialog::OnSelectAll},
+    {kExportInventoryCommand, &MainDialog::OnExportInventory},
+    {kMissingDevicesCommand, &MainDialog::OnMissingDevices},
 };
 
 MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
@@ -282,6 +284,7 @@ void MainDialog::OnSearch()
     EnableUpgradeButtons(false);
     ClearDeviceTable();
     search_.Run();
+    inventory_.SearchDone(deviceTable_);
     SetStatus(tr("Status:search done!"));
     // A search from the table's menu may run during a batch, whose end gives
     // the buttons back.
@@ -323,6 +326,18 @@ void MainDialog::OnTableRightClick()
         chosen = returned;
     if (chosen)
         Dispatch(chosen->data().toInt());
+}
+
+void MainDialog::OnExportInventory()
+{
+    CommandContext context = Context();
+    inventory_.Export(context);
+}
+
+void MainDialog::OnMissingDevices()
+{
+    CommandContext context = Context();
+    inventory_.ShowMissing(context);
 }
 
 void MainDialog::OnModify()

@@ -16,6 +16,7 @@
 #include "DeviceLibraries.h"
 #include "DeviceSearch.h"
 #include "DeviceTableModel.h"
+#include "LanInventory.h"
 #include "RemoteParamHost.h"
 
 class QLabel;
@@ -101,6 +102,8 @@ private:
     void OnSelectAll();
     void OnTableDoubleClick();
     void OnTableRightClick();
+    void OnExportInventory();
+    void OnMissingDevices();
 
     DiscoveryApi& discovery_;
     NetClientApi& netClient_;
@@ -121,6 +124,7 @@ private:
     QTimer clockTimer_;
     Clock& clockSource_;
     DeviceSearch search_;
+    LanInventory inventory_;
     bool destroyed_ = false;
     // Outlive single commands: upgrade workers with their progress, and
     // bad-point detections under way.

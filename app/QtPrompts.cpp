@@ -34,6 +34,22 @@ QString ToQtFilter(const QString& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+QString PickFile(QWidget* owner, const QString& filter, const QString& defaultSuffix,
+                 QFileDialog::AcceptMode mode)
+{
+    QFileDialog picker(owner);
+    // The list shows each filter's name as written, not its pattern once more.
+    picker.setOption(QFileDialog::HideNameFilterDetails);
+    picker.setNameFilter(ToQtFilter(filter));
+    picker.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    picker.setAcceptMode(mode);
+    picker.setDefaultSuffix(defaultSuffix);
+    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+        return {};
+    return picker.selectedFiles().first();
+}
+
 }  // namespace
 
 int QtPrompts::ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon icon)
@@ -54,16 +70,12 @@ int QtPrompts::RunDialog(QDialog& dialog)
 
 QString QtPrompts::PickOpenFile(QWidget* owner, const QString& filter, const QString& defaultSuffix)
 {
-    QFileDialog picker(owner);
-    // The list shows each filter's name as written, not its pattern once more.
-    picker.setOption(QFileDialog::HideNameFilterDetails);
-    picker.setNameFilter(ToQtFilter(filter));
-    picker.setFileMode(QFileDialog::ExistingFile);
-    picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setDefaultSuffix(defaultSuffix);
-    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
-        return {};
-    return picker.selectedFiles().first();
+    return PickFile(owner, filter, defaultSuffix, QFileDialog::AcceptOpen);
+}
+
+QString QtPrompts::PickSaveFile(QWidget* owner, const QString& filter, const QString& defaultSuffix)
+{
+    return PickFile(owner, filter, defaultSuffix, QFileDialog::AcceptSave);
 }
 
 bool QtPrompts::OpenWithDesktop(const QString& target)

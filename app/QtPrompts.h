@@ -11,6 +11,8 @@ public:
     int RunDialog(QDialog& dialog) override;
     QString PickOpenFile(QWidget* owner, const QString& filter,
                          const QString& defaultSuffix) override;
+    QString PickSaveFile(QWidget* owner, const QString& filter,
+                         const QString& defaultSuffix) override;
     bool OpenWithDesktop(const QString& target) override;
 };
 

@@ -85,6 +85,16 @@ void DeviceTableModel::SetChecked(int row, bool checked)
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
 
+void DeviceTableModel::SetRowNotes(std::vector<RowNote> notes)
+{
+    notes.resize(rows_.size());
+    for (size_t row = 0; row < rows_.size(); ++row)
+        rows_[row]->note = std::move(notes[row]);
+    if (!rows_.empty())
+        emit dataChanged(index(0, kIpColumn), index(rowCount() - 1, kIpColumn),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
 void DeviceTableModel::Clear()
 {
     beginResetModel();
@@ -111,8 +121,14 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const
     const Row& row = *rows_[index.row()];
     if (role == Qt::DisplayRole)
         return row.cells[index.column()];
-    if (role == Qt::CheckStateRole && index.column() == kIpColumn)
+    if (index.column() != kIpColumn)
+        return {};
+    if (role == Qt::CheckStateRole)
         return row.checked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DecorationRole)
+        return row.note.icon;
+    if (role == Qt::ToolTipRole && !row.note.toolTip.isEmpty())
+        return row.note.toolTip;
     return {};
 }
 

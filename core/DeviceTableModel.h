@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <memory>
 #include <vector>
@@ -45,6 +46,15 @@ public:
     // Frees every record, then removes every row.
     void Clear();
 
+    // A remark on a row, shown as the first column's icon and tooltip. The
+    // icon comes from the window's side, so the core needs no GUI module.
+    struct RowNote {
+        QVariant icon;
+        QString toolTip;
+    };
+    // One note per row (fewer leaves the rest bare), in a single change.
+    void SetRowNotes(std::vector<RowNote> notes);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -58,6 +68,7 @@ private:
         std::array<QString, kColumnCount> cells;
         bool checked = false;
         std::unique_ptr<DeviceRecord> record;
+        RowNote note;
     };
     // By pointer: a sorted insert then moves pointers, not rows.
     std::vector<std::unique_ptr<Row>> rows_;

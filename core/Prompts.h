@@ -26,6 +26,13 @@ public:
     // The system's open-file dialog; an empty result means the user cancelled.
     virtual QString PickOpenFile(QWidget* owner, const QString& filter,
                                  const QString& defaultSuffix) = 0;
+    // The system's save-file dialog, same filter format; an empty result means
+    // the user cancelled. Answered by cancelling where nobody saves files.
+    virtual QString PickSaveFile(QWidget* /*owner*/, const QString& /*filter*/,
+                                 const QString& /*defaultSuffix*/)
+    {
+        return {};
+    }
     // Opens a web address or starts a program with the desktop's handler.
     virtual bool OpenWithDesktop(const QString& target) = 0;
 };

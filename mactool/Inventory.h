@@ -1,12 +1,13 @@
 // The device inventory printed by vistrek-mac: every device answer on the LAN
-// with its address, MAC, name and type, as CSV or JSON for scripts.
+// with its address, MAC, name and type. Its CSV and JSON come from the core,
+// which the table's export shares.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <vector>
 
 #include "DeviceAnswer.h"
+#include "InventoryFormat.h"
 
 namespace vistrek {
 
@@ -22,20 +23,5 @@ struct Inventory {
 
 // Runs the current search, then the older one, as the main window does.
 Inventory SearchInventory(DiscoveryApi& discovery, int currentWaitMs, int olderWaitMs);
-
-// Per device, what makes its line doubtful: "mac-at-several-ips" when its MAC
-// answered from another IP too, "ip-with-several-macs" when another MAC
-// answered from its IP.
-std::vector<QStringList> InventoryFlags(const std::vector<DeviceAnswer>& devices);
-
-// Whether a CSV cell a spreadsheet would run as a formula is defused with a
-// leading apostrophe, or written as the device sent it.
-enum class CsvCells { Defused, Raw };
-
-// "ip,mac,name,type,flags" and one line per device; fields quoted where
-// needed, flags joined by ';'.
-QString InventoryCsv(const std::vector<DeviceAnswer>& devices, CsvCells cells = CsvCells::Defused);
-// An array of {"ip","mac","name","type","flags":[...]} objects.
-QString InventoryJson(const std::vector<DeviceAnswer>& devices);
 
 }  // namespace vistrek

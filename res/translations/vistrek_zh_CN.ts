@@ -266,6 +266,55 @@ BSP版本:</translation>
     </message>
 </context>
 <context>
+    <name>vistrek::LanInventory</name>
+    <message>
+        <source>New: not found by the previous search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved: this MAC answered from %1 in the previous search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several MACs answered from this IP: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This MAC answered from another IP too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV inventory (*.csv)|*.csv|JSON inventory (*.json)|*.json||</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1: %2</translation>
+    </message>
+    <message>
+        <source>Status:inventory written to %1</source>
+        <translation>状态:设备清单已写入 %1</translation>
+    </message>
+    <message>
+        <source>Missing devices</source>
+        <translation>缺失的设备</translation>
+    </message>
+    <message>
+        <source>Search twice: the devices missing are those of the previous search that do not answer the last one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every device of the previous search answered the last one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) of the previous search did not answer the last one.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>vistrek::LoginDialog</name>
     <message>
         <source>LOGIN</source>
@@ -516,6 +565,14 @@ BSP版本:</translation>
     <message>
         <source>Exit</source>
         <translation>退出</translation>
+    </message>
+    <message>
+        <source>Export inventory...</source>
+        <translation>导出设备清单...</translation>
+    </message>
+    <message>
+        <source>Missing devices...</source>
+        <translation>缺失的设备...</translation>
     </message>
 </context>
 <context>

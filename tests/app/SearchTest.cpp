@@ -89,7 +89,8 @@ TEST_F(Search, TableMenuListsTheCommandsAndOnlyWithAHighlightedRow)
         EXPECT_TRUE(action->isEnabled());
     }
     EXPECT_EQ(items, (QStringList{"Search dev", "Modify param", "-", "Open Web", "Remote Set", "-",
-                                  "Synchron time", "Check users", "Show version", "-", "Exit"}));
+                                  "Synchron time", "Check users", "Show version", "-", "Exit", "-",
+                                  "Export inventory...", "Missing devices..."}));
 }
 
 TEST_F(Search, MenuItemsRunTheirCommandEvenWhileTheButtonIsDisabled)

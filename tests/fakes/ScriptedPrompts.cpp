@@ -26,13 +26,28 @@ int ScriptedPrompts::RunDialog(QDialog& dialog)
     return script(dialog);
 }
 
+namespace {
+
+QString TakeFirst(std::deque<QString>& files)
+{
+    if (files.empty())
+        return {};
+    QString file = files.front();
+    files.pop_front();
+    return file;
+}
+
+}  // namespace
+
 QString ScriptedPrompts::PickOpenFile(QWidget*, const QString&, const QString&)
 {
-    if (pickedFiles.empty())
-        return {};
-    QString file = pickedFiles.front();
-    pickedFiles.pop_front();
-    return file;
+    return TakeFirst(pickedFiles);
+}
+
+QString ScriptedPrompts::PickSaveFile(QWidget*, const QString& filter, const QString& defaultSuffix)
+{
+    savePicks.push_back({filter, defaultSuffix});
+    return TakeFirst(savedFiles);
 }
 
 bool ScriptedPrompts::OpenWithDesktop(const QString& target)

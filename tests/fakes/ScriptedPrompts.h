@@ -27,12 +27,19 @@ public:
     std::deque<DialogScript> dialogScripts;
     int dialogsRun = 0;
     std::deque<QString> pickedFiles;
+    struct SavePick {
+        QString filter, defaultSuffix;
+    };
+    std::deque<QString> savedFiles;   // answers of the save-file picker
+    std::vector<SavePick> savePicks;  // what it was asked
     std::vector<QString> opened;
 
     int ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon icon) override;
     // A dialog nobody scripted fails the test and is cancelled.
     int RunDialog(QDialog& dialog) override;
     QString PickOpenFile(QWidget* owner, const QString& filter,
+                         const QString& defaultSuffix) override;
+    QString PickSaveFile(QWidget* owner, const QString& filter,
                          const QString& defaultSuffix) override;
     bool OpenWithDesktop(const QString& target) override;
 
