@@ -29,8 +29,7 @@ int onDevice(int, const char*, const char*, const uint8_t* mac, int, int, const 
              const char*, const char*, int, int) {
     g_found.insert(std::string(reinterpret_cast<const char*>(mac), 6));
     const auto until = std::chrono::steady_clock::now() + g_work;
-    while (std::chrono::steady_clock::now() < until) {
-    }
+    while (std::chrono::steady_clock::now() < until) {}
     return 1;
 }
 
@@ -71,11 +70,11 @@ int main(int argc, char** argv) {
         longest = std::max(longest, took);
     }
     const long asked = expected * searches;
-    std::printf("%d searches of %d ms: found %ld of %ld device answers (missed %ld, %.2e); "
-                "fewest in one search %ld of %ld; longest call %.0f ms\n",
-                searches, wait, found, asked, asked - found,
-                static_cast<double>(asked - found) / static_cast<double>(asked), worst, expected,
-                longest);
+    std::printf(
+        "%d searches of %d ms: found %ld of %ld device answers (missed %ld, %.2e); "
+        "fewest in one search %ld of %ld; longest call %.0f ms\n",
+        searches, wait, found, asked, asked - found,
+        static_cast<double>(asked - found) / static_cast<double>(asked), worst, expected, longest);
     if (!each.empty()) std::printf("found per search:%s\n", each.c_str());
     if (!olds.empty()) std::printf("older-dialect search after each, found:%s\n", olds.c_str());
     VISTREK_Cleanup();

@@ -60,8 +60,7 @@ int sink(const char* ip, const char* port) {
     const int connection = ::accept(listener, nullptr, nullptr);
     if (connection < 0) fail("accept");
     std::vector<char> buffer(1 << 16);
-    while (::read(connection, buffer.data(), buffer.size()) > 0) {
-    }
+    while (::read(connection, buffer.data(), buffer.size()) > 0) {}
     const char done = 'k';
     if (::write(connection, &done, 1) != 1) fail("write");
     ::close(connection);
@@ -110,8 +109,8 @@ int upgrade(const char* ip, const char* port, const char* path) {
     TELAV_ClientInit(0, nullptr, 0, 0, 0);
     const int event = ::eventfd(0, EFD_CLOEXEC);
     const auto start = Clock::now();
-    const int handle = TELAV_ClientItmUpgradeStart(ip, "246135", "246135", path, event,
-                                                   std::atoi(port), 0);
+    const int handle =
+        TELAV_ClientItmUpgradeStart(ip, "246135", "246135", path, event, std::atoi(port), 0);
     pollfd wait{event, POLLIN, 0};
     ::poll(&wait, 1, -1);
     const auto end = Clock::now();

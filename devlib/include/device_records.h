@@ -78,9 +78,9 @@ typedef struct ConnectIpTableEx {
 VISTREK_EXTERN_C_END
 
 #if defined(__cplusplus)
-#  define VISTREK_STATIC_ASSERT static_assert
+#define VISTREK_STATIC_ASSERT static_assert
 #else
-#  define VISTREK_STATIC_ASSERT _Static_assert
+#define VISTREK_STATIC_ASSERT _Static_assert
 #endif
 
 VISTREK_STATIC_ASSERT(offsetof(DeviceRecord, mac) == 0, "mac first");

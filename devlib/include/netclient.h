@@ -90,8 +90,7 @@ VISTREK_API int TELAV_ClientInit(unsigned int message, void* window, int reserve
 VISTREK_API int TELAV_ClientExit(void);
 
 VISTREK_API int TELAV_ClientGetVersion(const char* name, const char* ip, const char* user,
-                                       const char* password, VersionRecord* version,
-                                       uint16_t port);
+                                       const char* password, VersionRecord* version, uint16_t port);
 
 VISTREK_API int TELAV_ClientGetWebVersion(const char* name, const char* ip, const char* user,
                                           const char* password, WebVersionRecord* version,
@@ -132,8 +131,7 @@ VISTREK_API int TELAV_ClientGetConnectIP(const char* name, const char* ip, const
 /* Starts one ROM upgrade in the background; only one runs at a time.
  * Returns non-zero when it was started. */
 VISTREK_API int TELAV_ClientRomUpgradeStart(const char* name, const char* ip, const char* user,
-                                            const char* password, int port,
-                                            const char* romPath);
+                                            const char* password, int port, const char* romPath);
 
 /* State of the ROM upgrade last started: TELAV_ROM_* above; TELAV_ROM_NONE
  * while the library is not initialised. */
@@ -186,8 +184,8 @@ VISTREK_API int TELAV_ClientGetRemoteSettings(const char* name, const char* ip, 
                                               const char* password, RemoteSettings* settings,
                                               uint16_t port);
 VISTREK_API int TELAV_ClientSetRemoteSettings(const char* name, const char* ip, const char* user,
-                                              const char* password,
-                                              const RemoteSettings* settings, uint16_t port);
+                                              const char* password, const RemoteSettings* settings,
+                                              uint16_t port);
 
 VISTREK_EXTERN_C_END
 

@@ -57,9 +57,8 @@ VISTREK_API int VISTREK_Searchcam_old(int waitMs, VISTREK_DeviceFound onDeviceFo
  * reserved must be 0. Returns non-zero when the device acknowledged. */
 VISTREK_API int VISTREK_ModifyNetParam(const uint8_t* mac, const char* serverName, const char* ip,
                                        const char* netmask, const char* gateway,
-                                       const char* multicastIp, const char* dns,
-                                       uint16_t webPort, uint16_t dataPort,
-                                       uint16_t multicastPort, int reserved);
+                                       const char* multicastIp, const char* dns, uint16_t webPort,
+                                       uint16_t dataPort, uint16_t multicastPort, int reserved);
 
 /* Restarts the device with this MAC address. reserved must be 0.
  * Returns non-zero when the device acknowledged. */

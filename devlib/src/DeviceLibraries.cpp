@@ -71,16 +71,22 @@ protected:
 // Every function of a library's list, as a method that calls the bound
 // function. The list's parameters must be the header's to the letter, so a
 // list that drifts from the header does not build.
-#define DEVLIB_MATCHES_HEADER(ret, name, params)                   \
+#define DEVLIB_MATCHES_HEADER(ret, name, params)                  \
     static_assert(std::is_same_v<decltype(&name), ret(*) params>, \
                   #name " in the function list differs from its declaration");
-#define DEVLIB_FUNCTION(ret, name, method, params, args)                        \
-    DEVLIB_MATCHES_HEADER(ret, name, params)                                    \
-    ret method params override { return method##_ args; }                      \
+#define DEVLIB_FUNCTION(ret, name, method, params, args) \
+    DEVLIB_MATCHES_HEADER(ret, name, params)             \
+    ret method params override                           \
+    {                                                    \
+        return method##_ args;                           \
+    }                                                    \
     const decltype(&name) method##_ = binder_.Required<decltype(&name)>(#name);
-#define DEVLIB_NEWER_FUNCTION(ret, name, method, params, args, fallback)           \
-    DEVLIB_MATCHES_HEADER(ret, name, params)                                       \
-    ret method params override { return method##_ ? method##_ args : fallback; } \
+#define DEVLIB_NEWER_FUNCTION(ret, name, method, params, args, fallback) \
+    DEVLIB_MATCHES_HEADER(ret, name, params)                             \
+    ret method params override                                           \
+    {                                                                    \
+        return method##_ ? method##_ args : fallback;                    \
+    }                                                                    \
     const decltype(&name) method##_ = binder_.IfPresent<decltype(&name)>(#name);
 #define DEVLIB_UNBOUND_FUNCTION(ret, name, params) DEVLIB_MATCHES_HEADER(ret, name, params)
 
@@ -116,8 +122,14 @@ std::string JoinPath(const std::string& folder, const char* file)
 
 }  // namespace
 
-const char* DiscoveryLibraryFileName() { return "libvistrek.so"; }
-const char* NetClientLibraryFileName() { return "libnetclient.so"; }
+const char* DiscoveryLibraryFileName()
+{
+    return "libvistrek.so";
+}
+const char* NetClientLibraryFileName()
+{
+    return "libnetclient.so";
+}
 
 BindResult BindDeviceLibraries(const std::string& folder)
 {
@@ -134,8 +146,8 @@ BindResult BindDeviceLibraries(const std::string& folder)
 
     auto boundDiscovery = std::make_unique<BoundDiscovery>(discovery, discoveryPath);
     auto boundNetClient = std::make_unique<BoundNetClient>(netClient, netClientPath);
-    result.error = boundDiscovery->Missing().empty() ? boundNetClient->Missing()
-                                                     : boundDiscovery->Missing();
+    result.error =
+        boundDiscovery->Missing().empty() ? boundNetClient->Missing() : boundDiscovery->Missing();
     if (!result.ok())
         return result;
     result.libraries.discoveryVersion = VersionText(boundDiscovery->LibraryVersion());
@@ -152,10 +164,10 @@ bool DescribeDeviceLibraries(const std::string& folder, std::string& text)
         text += bound.error + "\n";
         return false;
     }
-    text += JoinPath(folder, DiscoveryLibraryFileName()) + " " +
-            bound.libraries.discoveryVersion + "\n";
-    text += JoinPath(folder, NetClientLibraryFileName()) + " " +
-            bound.libraries.netClientVersion + "\n";
+    text += JoinPath(folder, DiscoveryLibraryFileName()) + " " + bound.libraries.discoveryVersion +
+            "\n";
+    text += JoinPath(folder, NetClientLibraryFileName()) + " " + bound.libraries.netClientVersion +
+            "\n";
     return true;
 }
 

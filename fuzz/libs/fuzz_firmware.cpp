@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vistrek::wire;
     const ByteView bytes(data, size);
     // The folding CRC-32 must agree with zlib's everywhere, split or not.
-    const std::uint32_t expected = static_cast<std::uint32_t>(::crc32(0, data, static_cast<uInt>(size)));
+    const std::uint32_t expected =
+        static_cast<std::uint32_t>(::crc32(0, data, static_cast<uInt>(size)));
     if (crc32Of(bytes) != expected ||
         crc32Update(crc32Of(bytes.first(size / 3)), bytes.subspan(size / 3)) != expected)
         __builtin_trap();

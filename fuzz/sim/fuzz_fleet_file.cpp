@@ -8,7 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         vistrek::sim::parseFleet(text);
-    } catch (const vistrek::sim::FleetError&) {
-    }
+    } catch (const vistrek::sim::FleetError&) {}
     return 0;
 }

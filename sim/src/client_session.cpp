@@ -59,10 +59,9 @@ void ClientSession::readRequest() {
         }
         if (header->payloadLength == 0) return onRequest(*header, {});
         auto keep = std::static_pointer_cast<ClientSession>(shared_from_this());
-        readExactly(static_cast<size_t>(header->payloadLength), kPayloadTimeout,
-                    [this, keep, header = *header](wire::ByteView payload) {
-                        onRequest(header, payload);
-                    });
+        readExactly(
+            static_cast<size_t>(header->payloadLength), kPayloadTimeout,
+            [this, keep, header = *header](wire::ByteView payload) { onRequest(header, payload); });
     });
 }
 
@@ -99,7 +98,8 @@ ClientSession::Answer ClientSession::handle(const wire::ClientHeader& header,
             nonce_ = wire::randomNonce();
             return {Status::Done, wire::Bytes(nonce_->begin(), nonce_->end()), {}};
         case Command::Login: return login(payload);
-        case Command::GetVersion: return {Status::Done, wire::encodeVersionInfo(versionInfo(device_)), {}};
+        case Command::GetVersion:
+            return {Status::Done, wire::encodeVersionInfo(versionInfo(device_)), {}};
         case Command::GetWebVersion:
             if (!config.web) return {Status::NotSupported, {}, "no-web-version"};
             return {Status::Done,
@@ -120,7 +120,9 @@ ClientSession::Answer ClientSession::handle(const wire::ClientHeader& header,
         case Command::GetRemoteSettings:
             return {Status::Done, wire::encodeRemoteSettings(config.picture), {}};
         case Command::SetRemoteSettings: return setPicture(payload);
-        default: return {Status::UnknownCommand, {}, "command=" + std::to_string(uint16_t(header.command))};
+        default:
+            return {
+                Status::UnknownCommand, {}, "command=" + std::to_string(uint16_t(header.command))};
     }
 }
 
@@ -131,7 +133,8 @@ ClientSession::Answer ClientSession::login(wire::ByteView payload) {
     closeAfterAnswer_ = true;
     if (!nonce || !request) return {Status::NotLoggedIn, {}, "no-challenge-or-malformed"};
     auto expected = wire::computeLoginProof(*nonce, request->user, device_.password());
-    if (!device_.checkCredentials(request->user) || !wire::loginProofsEqual(expected, request->proof)) {
+    if (!device_.checkCredentials(request->user) ||
+        !wire::loginProofsEqual(expected, request->proof)) {
         return {Status::NotLoggedIn, {}, "user=" + request->user + " wrong-credentials"};
     }
     closeAfterAnswer_ = false;
@@ -158,7 +161,8 @@ ClientSession::Answer ClientSession::beginUpgrade(const wire::ClientHeader& head
                                                   wire::ByteView payload) {
     auto firmware = wire::decodeFirmwareHeader(payload);
     if (!firmware) return {Status::FirmwareRejected, {}, "bad-header"};
-    std::string detail = std::string("kind=") + (firmware->kind == FirmwareKind::Rom ? "rom" : "itm") +
+    std::string detail = std::string("kind=") +
+                         (firmware->kind == FirmwareKind::Rom ? "rom" : "itm") +
                          " version=" + firmware->version;
     // Area byte 0, when set, names the kind the client's flow expects.
     uint8_t expectedKind = header.area[0];
@@ -178,8 +182,8 @@ ClientSession::Answer ClientSession::beginUpgrade(const wire::ClientHeader& head
 ClientSession::Answer ClientSession::upgradeData(wire::ByteView payload) {
     auto chunk = wire::decodeUpgradeChunk(payload);
     if (!upgrade_ || !chunk) return {Status::Invalid, {}, "no-upgrade-or-malformed"};
-    std::string detail = "offset=" + std::to_string(chunk->offset) +
-                         " size=" + std::to_string(chunk->data.size());
+    std::string detail =
+        "offset=" + std::to_string(chunk->offset) + " size=" + std::to_string(chunk->data.size());
     if (chunk->offset != upgrade_->received ||
         chunk->data.size() > upgrade_->header.payloadLength - upgrade_->received) {
         return {Status::Invalid, {}, detail + " expected=" + std::to_string(upgrade_->received)};
@@ -194,7 +198,8 @@ ClientSession::Answer ClientSession::endUpgrade() {
     Upgrade done = *upgrade_;
     stopUpgrade();
     if (done.received != done.header.payloadLength || done.crc != done.header.payloadCrc) {
-        return {Status::FirmwareRejected, {},
+        return {Status::FirmwareRejected,
+                {},
                 "received=" + std::to_string(done.received) + " mismatch"};
     }
     device_.applyFirmware(done.header.kind, {done.header.version, done.header.compileTime});

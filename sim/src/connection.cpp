@@ -4,12 +4,16 @@ namespace vistrek::sim {
 
 Connection::Connection(Simulation& sim, asio::ip::tcp::socket socket, Device& device,
                        std::string where)
-    : sim_(sim), device_(device), socket_(std::move(socket)), timer_(sim.io),
-      boot_(device.bootCount()), where_(std::move(where)) {
+    : sim_(sim),
+      device_(device),
+      socket_(std::move(socket)),
+      timer_(sim.io),
+      boot_(device.bootCount()),
+      where_(std::move(where)) {
     asio::error_code error;
     auto remote = socket_.remote_endpoint(error);
-    peer_ = error ? "from=?" : "from=" + remote.address().to_string() + ":" +
-                                   std::to_string(remote.port());
+    peer_ = error ? "from=?"
+                  : "from=" + remote.address().to_string() + ":" + std::to_string(remote.port());
     // Every answer is one small message the client waits for: holding it
     // back until the previous one is acknowledged would only add latency.
     socket_.set_option(asio::ip::tcp::no_delay(true), error);
@@ -51,15 +55,15 @@ void Connection::readUntil(const std::string& terminator, size_t limit,
     // The bound makes the read fail once `limit` bytes came without the
     // terminator, rather than buffering whatever a client keeps sending.
     stream_ = std::make_unique<asio::streambuf>(limit);
-    asio::async_read_until(
-        socket_, *stream_, terminator,
-        [self = shared_from_this(), then = std::move(then)](const asio::error_code& error,
-                                                            size_t size) {
-            self->timer_.cancel();
-            if (error || !self->deviceStillThere()) return self->close();
-            auto data = static_cast<const uint8_t*>(self->stream_->data().data());
-            then(wire::ByteView(data, size));
-        });
+    asio::async_read_until(socket_, *stream_, terminator,
+                           [self = shared_from_this(), then = std::move(then)](
+                               const asio::error_code& error, size_t size) {
+                               self->timer_.cancel();
+                               if (error || !self->deviceStillThere()) return self->close();
+                               auto data =
+                                   static_cast<const uint8_t*>(self->stream_->data().data());
+                               then(wire::ByteView(data, size));
+                           });
 }
 
 void Connection::log(std::string_view message, std::string_view outcome,
@@ -82,10 +86,10 @@ void Connection::reply(wire::Bytes bytes, std::string_view message, std::string_
     const auto delay = faults.delay + after;
     if (delay.count() == 0) return write(shared, std::move(then));
     timer_.expires_after(delay);
-    timer_.async_wait([self = shared_from_this(), shared, then = std::move(then)](
-                          const asio::error_code& error) {
-        if (!error) self->write(shared, then);
-    });
+    timer_.async_wait(
+        [self = shared_from_this(), shared, then = std::move(then)](const asio::error_code& error) {
+            if (!error) self->write(shared, then);
+        });
 }
 
 void Connection::write(std::shared_ptr<wire::Bytes> bytes, Then then) {

@@ -31,7 +31,8 @@ protected:
     // `after` holds the answer back longer than the device's delay fault.
     void reply(wire::Bytes bytes, std::string_view message, std::string_view outcome,
                const std::string& detail, Then then) {
-        reply(std::move(bytes), message, outcome, detail, std::chrono::milliseconds(0), std::move(then));
+        reply(std::move(bytes), message, outcome, detail, std::chrono::milliseconds(0),
+              std::move(then));
     }
     void reply(wire::Bytes bytes, std::string_view message, std::string_view outcome,
                const std::string& detail, std::chrono::milliseconds after, Then then);

@@ -52,7 +52,8 @@ wire::ClientTextList clientTexts(const Device& device) {
     size_t count = static_cast<size_t>(std::max(device.config().channelCount, 0));
     channels.resize(std::min<size_t>(count, wire::kMaxChannelsEx));
     for (auto& clients : channels) {
-        if (clients.size() > wire::kMaxClientsPerChannel) clients.resize(wire::kMaxClientsPerChannel);
+        if (clients.size() > wire::kMaxClientsPerChannel)
+            clients.resize(wire::kMaxClientsPerChannel);
     }
     return channels;
 }

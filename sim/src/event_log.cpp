@@ -16,7 +16,6 @@ bool EventLog::open(const std::string& path) {
     return file_ != nullptr;
 }
 
-
 namespace {
 
 // Details quote what clients sent (user names, request lines): a control

@@ -13,18 +13,22 @@ wire::Bytes makeFirmware(const FirmwareOrder& order) {
     std::mt19937 random(seed);
     wire::Bytes payload(order.size);
     for (auto& byte : payload) byte = static_cast<uint8_t>(random());
-    wire::Bytes image = wire::makeFirmwareImage(order.kind, order.version, order.compileTime, payload);
+    wire::Bytes image =
+        wire::makeFirmwareImage(order.kind, order.version, order.compileTime, payload);
     switch (order.breakage) {
         case FirmwareBreak::None: break;
         case FirmwareBreak::Header: image[16] ^= 0x20; break;  // a version character
         case FirmwareBreak::Crc: {
-            auto header = wire::decodeFirmwareHeader(wire::ByteView(image.data(), wire::kFirmwareHeaderSize));
+            auto header =
+                wire::decodeFirmwareHeader(wire::ByteView(image.data(), wire::kFirmwareHeaderSize));
             header->payloadCrc ^= 1;
             auto bytes = wire::encodeFirmwareHeader(*header);
             std::memcpy(image.data(), bytes.data(), bytes.size());
             break;
         }
-        case FirmwareBreak::Truncate: image.resize(wire::kFirmwareHeaderSize + order.size / 2); break;
+        case FirmwareBreak::Truncate:
+            image.resize(wire::kFirmwareHeaderSize + order.size / 2);
+            break;
     }
     return image;
 }
@@ -57,14 +61,19 @@ int runMakeFirmware(int argc, char** argv) {
             order.compileTime = value;
         } else if (option == "--size") {
             unsigned long long size = std::strtoull(value.c_str(), nullptr, 10);
-            if (size > wire::kMaxFirmwarePayload || value.empty() || value[0] == '-') return usage();
+            if (size > wire::kMaxFirmwarePayload || value.empty() || value[0] == '-')
+                return usage();
             order.size = static_cast<uint32_t>(size);
             hasSize = true;
         } else if (option == "--break") {
-            if (value == "header") order.breakage = FirmwareBreak::Header;
-            else if (value == "crc") order.breakage = FirmwareBreak::Crc;
-            else if (value == "truncate") order.breakage = FirmwareBreak::Truncate;
-            else return usage();
+            if (value == "header")
+                order.breakage = FirmwareBreak::Header;
+            else if (value == "crc")
+                order.breakage = FirmwareBreak::Crc;
+            else if (value == "truncate")
+                order.breakage = FirmwareBreak::Truncate;
+            else
+                return usage();
         } else if (option == "-o" || option == "--output") {
             output = value;
         } else {
@@ -74,7 +83,8 @@ int runMakeFirmware(int argc, char** argv) {
     if (!hasKind || !hasVersion || !hasSize || output.empty()) return usage();
     wire::Bytes image = makeFirmware(order);
     std::ofstream file(output, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    file.write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     if (!file) {
         std::cerr << "vistrek-devsim: cannot write " << output << "\n";
         return 1;

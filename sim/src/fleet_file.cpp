@@ -40,7 +40,8 @@ std::vector<Word> splitWords(std::string_view line) {
                 word.value = std::string(line.substr(i + 1, close - i - 1));
                 i = close + 1;
             } else {
-                while (i < line.size() && line[i] != ' ' && line[i] != '\t') word.value += line[i++];
+                while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                    word.value += line[i++];
             }
         }
         words.push_back(std::move(word));
@@ -64,8 +65,7 @@ double probability(const std::string& text) {
         size_t used = 0;
         double value = std::stod(text, &used);
         if (used == text.size() && value >= 0.0 && value <= 1.0) return value;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     throw FleetError("'" + text + "' is not a probability in 0..1");
 }
 
@@ -116,7 +116,8 @@ using Setter = std::function<void(DeviceConfig&, const std::string&)>;
 const std::map<std::string, Setter, std::less<>>& setters() {
     using std::chrono::milliseconds;
     static const std::map<std::string, Setter, std::less<>> table = {
-        {"mac", [](auto& d, auto& v) {
+        {"mac",
+         [](auto& d, auto& v) {
              auto mac = wire::parseMac(v);
              if (!mac) throw FleetError("'" + v + "' is not a MAC address");
              d.mac = *mac;
@@ -130,15 +131,23 @@ const std::map<std::string, Setter, std::less<>>& setters() {
         {"web", [](auto& d, auto& v) { d.net.webPort = number<uint16_t>(v, 1, 65535); }},
         {"data", [](auto& d, auto& v) { d.net.dataPort = number<uint16_t>(v, 1, 65535); }},
         {"mport", [](auto& d, auto& v) { d.net.multicastPort = number<uint16_t>(v, 0, 65535); }},
-        {"type", [](auto& d, auto& v) {
-             d.deviceType = v == "server" ? 1 : v == "decoder" ? 2 : number<int32_t>(v, INT32_MIN, INT32_MAX);
+        {"type",
+         [](auto& d, auto& v) {
+             d.deviceType = v == "server"    ? 1
+                            : v == "decoder" ? 2
+                                             : number<int32_t>(v, INT32_MIN, INT32_MAX);
          }},
         {"channels", [](auto& d, auto& v) { d.channelCount = number<int32_t>(v, 0, 255); }},
-        {"dialect", [](auto& d, auto& v) {
-             if (v == "current") d.dialects = Dialects::Current;
-             else if (v == "old") d.dialects = Dialects::Old;
-             else if (v == "both") d.dialects = Dialects::Both;
-             else throw FleetError("dialect must be current, old or both");
+        {"dialect",
+         [](auto& d, auto& v) {
+             if (v == "current")
+                 d.dialects = Dialects::Current;
+             else if (v == "old")
+                 d.dialects = Dialects::Old;
+             else if (v == "both")
+                 d.dialects = Dialects::Both;
+             else
+                 throw FleetError("dialect must be current, old or both");
          }},
         {"user", [](auto& d, auto& v) { d.user = text(v, 20); }},
         {"password", [](auto& d, auto& v) { d.password = v; }},
@@ -146,29 +155,44 @@ const std::map<std::string, Setter, std::less<>>& setters() {
         {"bsp_time", [](auto& d, auto& v) { d.bsp.compileTime = text(v, 50); }},
         {"program", [](auto& d, auto& v) { d.program.version = text(v, 50); }},
         {"program_time", [](auto& d, auto& v) { d.program.compileTime = text(v, 50); }},
-        {"web_version", [](auto& d, auto& v) {
-             if (v == "none") { d.web.reset(); return; }
+        {"web_version",
+         [](auto& d, auto& v) {
+             if (v == "none") {
+                 d.web.reset();
+                 return;
+             }
              if (!d.web) d.web = FirmwareVersion{};
              d.web->version = text(v, 50);
          }},
-        {"web_time", [](auto& d, auto& v) {
+        {"web_time",
+         [](auto& d, auto& v) {
              if (!d.web) d.web = FirmwareVersion{};
              d.web->compileTime = text(v, 50);
          }},
-        {"runtime", [](auto& d, auto& v) { d.runTimeAtStart = std::chrono::seconds(number<int32_t>(v, 0, INT32_MAX)); }},
+        {"runtime",
+         [](auto& d, auto& v) {
+             d.runTimeAtStart = std::chrono::seconds(number<int32_t>(v, 0, INT32_MAX));
+         }},
         {"clients", [](auto& d, auto& v) { d.clients = clientLists(v); }},
-        {"client_list", [](auto& d, auto& v) {
+        {"client_list",
+         [](auto& d, auto& v) {
              if (v != "old" && v != "both") throw FleetError("client_list must be old or both");
              d.oldClientListOnly = v == "old";
          }},
-        {"badpixels", [](auto& d, auto& v) { d.sensor.badPixelCount = number<uint16_t>(v, 0, 65535); }},
-        {"measure", [](auto& d, auto& v) { d.sensor.measureTime = milliseconds(number<int>(v, 0, 600000)); }},
-        {"sensor", [](auto& d, auto& v) { std::tie(d.sensor.rangeMin, d.sensor.rangeMax) = range(v); }},
-        {"detect_result", [](auto& d, auto& v) { d.sensor.result = number<int32_t>(v, INT32_MIN, INT32_MAX); }},
-        {"restart", [](auto& d, auto& v) { d.restartTime = milliseconds(number<int>(v, 0, 600000)); }},
+        {"badpixels",
+         [](auto& d, auto& v) { d.sensor.badPixelCount = number<uint16_t>(v, 0, 65535); }},
+        {"measure",
+         [](auto& d, auto& v) { d.sensor.measureTime = milliseconds(number<int>(v, 0, 600000)); }},
+        {"sensor",
+         [](auto& d, auto& v) { std::tie(d.sensor.rangeMin, d.sensor.rangeMax) = range(v); }},
+        {"detect_result",
+         [](auto& d, auto& v) { d.sensor.result = number<int32_t>(v, INT32_MIN, INT32_MAX); }},
+        {"restart",
+         [](auto& d, auto& v) { d.restartTime = milliseconds(number<int>(v, 0, 600000)); }},
         {"flash", [](auto& d, auto& v) { d.flashTime = milliseconds(number<int>(v, 0, 600000)); }},
         {"osd", [](auto& d, auto& v) { d.picture.osdText = text(v, 32); }},
-        {"bitrate", [](auto& d, auto& v) { d.picture.bitrateKbps = number<uint32_t>(v, 64, 16384); }},
+        {"bitrate",
+         [](auto& d, auto& v) { d.picture.bitrateKbps = number<uint32_t>(v, 64, 16384); }},
         {"fps", [](auto& d, auto& v) { d.picture.frameRate = number<uint8_t>(v, 1, 30); }},
         {"brightness", [](auto& d, auto& v) { d.picture.brightness = number<uint8_t>(v, 0, 100); }},
         {"contrast", [](auto& d, auto& v) { d.picture.contrast = number<uint8_t>(v, 0, 100); }},
@@ -177,13 +201,20 @@ const std::map<std::string, Setter, std::less<>>& setters() {
         {"resolution", [](auto& d, auto& v) { d.picture.resolution = number<uint8_t>(v, 0, 2); }},
         {"loss", [](auto& d, auto& v) { d.faults.loss = probability(v); }},
         {"answer_loss", [](auto& d, auto& v) { d.faults.answerLoss = probability(v); }},
-        {"delay", [](auto& d, auto& v) { d.faults.delay = milliseconds(number<int>(v, 0, 600000)); }},
-        {"upgrade", [](auto& d, auto& v) {
-             if (v == "reject") d.faults.upgrade = UpgradeFault::Reject;
-             else if (v == "stall") d.faults.upgrade = UpgradeFault::Stall;
-             else if (v == "break") d.faults.upgrade = UpgradeFault::Break;
-             else if (v == "ok") d.faults.upgrade = UpgradeFault::None;
-             else throw FleetError("upgrade must be ok, reject, stall or break");
+        {"delay",
+         [](auto& d, auto& v) { d.faults.delay = milliseconds(number<int>(v, 0, 600000)); }},
+        {"upgrade",
+         [](auto& d, auto& v) {
+             if (v == "reject")
+                 d.faults.upgrade = UpgradeFault::Reject;
+             else if (v == "stall")
+                 d.faults.upgrade = UpgradeFault::Stall;
+             else if (v == "break")
+                 d.faults.upgrade = UpgradeFault::Break;
+             else if (v == "ok")
+                 d.faults.upgrade = UpgradeFault::None;
+             else
+                 throw FleetError("upgrade must be ok, reject, stall or break");
          }},
     };
     return table;
@@ -192,9 +223,12 @@ const std::map<std::string, Setter, std::less<>>& setters() {
 void applyWord(DeviceConfig& device, const Word& word) {
     if (!word.hasValue) {
         // Flags: faults that need no value.
-        if (word.key == "garbage") device.faults.garbage = true;
-        else if (word.key == "silent") device.faults.silent = true;
-        else throw FleetError("'" + word.key + "' needs a value");
+        if (word.key == "garbage")
+            device.faults.garbage = true;
+        else if (word.key == "silent")
+            device.faults.silent = true;
+        else
+            throw FleetError("'" + word.key + "' needs a value");
         return;
     }
     auto setter = setters().find(word.key);
@@ -270,10 +304,12 @@ std::vector<DeviceConfig> loadFleetFile(const std::string& path) {
 
 std::string generateFleetText(int count) {
     if (count > kMaxGeneratedDevices) {
-        throw FleetError("cannot generate " + std::to_string(count) + " devices: the benchmark block " +
-                         "10.78.0.0/15 holds at most " + std::to_string(kMaxGeneratedDevices));
+        throw FleetError("cannot generate " + std::to_string(count) +
+                         " devices: the benchmark block " + "10.78.0.0/15 holds at most " +
+                         std::to_string(kMaxGeneratedDevices));
     }
-    std::string fleet = "# generated: " + std::to_string(count) + " devices\n"
+    std::string fleet = "# generated: " + std::to_string(count) +
+                        " devices\n"
                         "defaults mask=255.255.0.0 web=80 data=8000 restart=5000\n";
     static const int channelChoices[] = {1, 4, 8, 16};
     char line[256];
@@ -285,8 +321,8 @@ std::string generateFleetText(int count) {
         std::snprintf(line, sizeof line,
                       "mac=02:56:54:%02x:%02x:%02x ip=10.%d.%d.%d name=gen-%05d type=%s "
                       "channels=%d dialect=%s runtime=%d\n",
-                      (i >> 16) & 255, (i >> 8) & 255, i & 255, 78 + block / 256, block % 256, host, i,
-                      decoder ? "decoder" : "server", channelChoices[i % 4], dialect,
+                      (i >> 16) & 255, (i >> 8) & 255, i & 255, 78 + block / 256, block % 256, host,
+                      i, decoder ? "decoder" : "server", channelChoices[i % 4], dialect,
                       (i * 7919) % 864000);
         fleet += line;
     }

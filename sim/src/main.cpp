@@ -35,11 +35,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         std::string option = argv[i];
         if (i + 1 >= argc) return std::nullopt;
         std::string value = argv[++i];
-        if (option == "--fleet") options.fleets.push_back(value);
-        else if (option == "--generate") options.generate = std::atoi(value.c_str());
-        else if (option == "--log") options.logPath = value;
-        else if (option == "--seed") options.seed = std::strtoull(value.c_str(), nullptr, 10);
-        else return std::nullopt;
+        if (option == "--fleet")
+            options.fleets.push_back(value);
+        else if (option == "--generate")
+            options.generate = std::atoi(value.c_str());
+        else if (option == "--log")
+            options.logPath = value;
+        else if (option == "--seed")
+            options.seed = std::strtoull(value.c_str(), nullptr, 10);
+        else
+            return std::nullopt;
     }
     if (options.fleets.empty() && options.generate <= 0) return std::nullopt;
     return options;
@@ -76,7 +81,8 @@ int runSimulator(const Options& options) {
     // Declared after the fleet and the log: handlers still queued at the stop
     // hold connections that let go of their device as they are destroyed.
     asio::io_context io(1);
-    Simulation sim{io, fleet, log, std::mt19937_64(options.seed.value_or(std::random_device{}())), {}};
+    Simulation sim{
+        io, fleet, log, std::mt19937_64(options.seed.value_or(std::random_device{}())), {}};
     TcpListeners listeners(sim);
     sim.portsChanged = [&listeners] { listeners.sync(); };
     UdpDiscovery current(sim, vistrek::wire::kDiscoveryPort, Dialects::Current);

@@ -52,9 +52,8 @@ std::string webPage(const Device& device, Clock::time_point now) {
            "<tr><td>Type</td><td>" + (config.deviceType == 1 ? "server" : "decoder") +
            "</td></tr>\n<tr><td>BSP</td><td>" + escaped(config.bsp.version) + "</td></tr>\n" +
            "<tr><td>Program</td><td>" + escaped(config.program.version) + "</td></tr>\n" +
-           "<tr><td>Web</td><td>" + web + "</td></tr>\n" +
-           "<tr><td>Run time</td><td>" + std::to_string(device.runTimeSeconds(now)) +
-           " s</td></tr>\n</table>\n</body></html>\n";
+           "<tr><td>Web</td><td>" + web + "</td></tr>\n" + "<tr><td>Run time</td><td>" +
+           std::to_string(device.runTimeSeconds(now)) + " s</td></tr>\n</table>\n</body></html>\n";
 }
 
 void WebSession::start() {

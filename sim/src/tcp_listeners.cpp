@@ -50,8 +50,8 @@ bool TcpListeners::sync() {
         if (!error) acceptor->bind(tcp::endpoint(tcp::v4(), port), error);
         if (!error) acceptor->listen(asio::socket_base::max_listen_connections, error);
         if (error) {
-            std::cerr << "vistrek-devsim: cannot listen on TCP " << port << ": "
-                      << error.message() << "\n";
+            std::cerr << "vistrek-devsim: cannot listen on TCP " << port << ": " << error.message()
+                      << "\n";
             allOpen = false;
             continue;
         }
@@ -97,10 +97,12 @@ void TcpListeners::route(asio::ip::tcp::socket socket, uint16_t port) {
         std::shared_ptr<Connection> connection;
         switch (service) {
             case Service::RunTime:
-                connection = std::make_shared<RunTimeSession>(sim_, std::move(socket), *device, where);
+                connection =
+                    std::make_shared<RunTimeSession>(sim_, std::move(socket), *device, where);
                 break;
             case Service::Data:
-                connection = std::make_shared<ClientSession>(sim_, std::move(socket), *device, where);
+                connection =
+                    std::make_shared<ClientSession>(sim_, std::move(socket), *device, where);
                 break;
             case Service::Web:
                 connection = std::make_shared<WebSession>(sim_, std::move(socket), *device, where);

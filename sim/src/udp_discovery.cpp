@@ -45,8 +45,12 @@ void setBufferSize(int fd, int option, int forceOption, int bytes) {
 }  // namespace
 
 UdpDiscovery::UdpDiscovery(Simulation& sim, uint16_t port, Dialects dialect)
-    : sim_(sim), port_(port), dialect_(dialect), where_("udp:" + std::to_string(port)),
-      socket_(sim.io), dueTimer_(sim.io) {}
+    : sim_(sim),
+      port_(port),
+      dialect_(dialect),
+      where_("udp:" + std::to_string(port)),
+      socket_(sim.io),
+      dueTimer_(sim.io) {}
 
 void UdpDiscovery::start() {
     using asio::ip::udp;
@@ -115,7 +119,7 @@ void UdpDiscovery::drainSocket() {
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         ssize_t size = recvmsg(socket_.native_handle(), &message, MSG_DONTWAIT);
-        if (size < 0) return;  // EAGAIN: all read
+        if (size < 0) return;                         // EAGAIN: all read
         if (message.msg_flags & MSG_TRUNC) continue;  // no valid datagram is that long
         uint32_t destination = 0;
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -178,8 +182,8 @@ void UdpDiscovery::dispatch(wire::ByteView datagram, uint32_t destination,
         if (auto search = wire::decodeOldSearch(datagram)) {
             std::optional<uint32_t> transaction;
             if (search->searchId != 0) transaction = search->searchId;
-            SearchCall call{false, transaction, search->spreadMs, sender, senderText(sender),
-                            wire::kOldDatagramSize};
+            SearchCall call{false,  transaction,        search->spreadMs,
+                            sender, senderText(sender), wire::kOldDatagramSize};
             fanOut(recipients(destination), [this, call](Device& device) {
                 if (admit(device, "OLD_SEARCH")) answerSearch(device, call);
             });
@@ -210,8 +214,8 @@ void UdpDiscovery::onCurrentDialect(const wire::DiscoveryDatagram& request, uint
         case wire::DiscoveryType::Search: {
             const uint16_t spread =
                 wire::decodeSearchRequest(request.payload).value_or(wire::SearchRequest{}).spreadMs;
-            SearchCall call{true, request.transaction, spread, sender, senderText(sender),
-                            sizeOf(request)};
+            SearchCall call{true,   request.transaction, spread,
+                            sender, senderText(sender),  sizeOf(request)};
             fanOut(recipients(destination), [this, call](Device& device) {
                 if (admit(device, "SEARCH")) answerSearch(device, call);
             });
@@ -259,9 +263,8 @@ void UdpDiscovery::answerSearch(Device& device, const SearchCall& call) {
                      " after=" + std::to_string(after.count() / 1000);
         }
     }
-    wire::Bytes reply = call.current
-                            ? wire::encodeSearchReply(*call.transaction, describe(device))
-                            : wire::encodeOldSearchReply(describeOld(device));
+    wire::Bytes reply = call.current ? wire::encodeSearchReply(*call.transaction, describe(device))
+                                     : wire::encodeOldSearchReply(describeOld(device));
     // Only an answer held back can be pending; one sent at once is done.
     Device* pendingOf = call.transaction && after.count() > 0 ? &device : nullptr;
     if (answer(device, call.sender, call.requestSize, std::move(reply), message,
@@ -352,14 +355,14 @@ void UdpDiscovery::onDetect(Device& device, const wire::DiscoveryDatagram& reque
     sim_.log.record(device, where_, "DETECT", "measuring", senderText(sender));
     auto timer = std::make_shared<asio::steady_timer>(sim_.io, device.config().sensor.measureTime);
     uint64_t boot = device.bootCount();
-    timer->async_wait([this, timer, &device, boot, sender, transaction,
-                       requestSize](const asio::error_code&) {
-        // A restart during the measurement ends it without an answer.
-        if (device.bootCount() != boot || !device.isListening(Clock::now())) return;
-        wire::DetectOutcome outcome = device.finishDetect();
-        answer(device, sender, requestSize, wire::encodeDetectReply(transaction, outcome),
-               "DETECT", "done count=" + std::to_string(outcome.badPointCount));
-    });
+    timer->async_wait(
+        [this, timer, &device, boot, sender, transaction, requestSize](const asio::error_code&) {
+            // A restart during the measurement ends it without an answer.
+            if (device.bootCount() != boot || !device.isListening(Clock::now())) return;
+            wire::DetectOutcome outcome = device.finishDetect();
+            answer(device, sender, requestSize, wire::encodeDetectReply(transaction, outcome),
+                   "DETECT", "done count=" + std::to_string(outcome.badPointCount));
+        });
 }
 
 bool UdpDiscovery::answer(Device& device, const sockaddr_in& to, size_t requestSize,

@@ -58,8 +58,10 @@ private:
 
     void onCurrentDialect(const wire::DiscoveryDatagram& request, uint32_t destination,
                           const sockaddr_in& sender);
-    void onModify(const wire::DiscoveryDatagram& request, uint32_t destination, const sockaddr_in& sender);
-    void onRestart(const wire::DiscoveryDatagram& request, uint32_t destination, const sockaddr_in& sender);
+    void onModify(const wire::DiscoveryDatagram& request, uint32_t destination,
+                  const sockaddr_in& sender);
+    void onRestart(const wire::DiscoveryDatagram& request, uint32_t destination,
+                   const sockaddr_in& sender);
     void onDetect(Device& device, const wire::DiscoveryDatagram& request, uint32_t destination,
                   const sockaddr_in& sender);
     // One SEARCH of either dialect, as every device it reaches sees it.

@@ -10,12 +10,11 @@
 namespace {
 
 TEST(ErrorText, EveryUpgradeCodeIsNamedDistinctly) {
-    const int codes[] = {TELAV_ROM_RUNNING,        TELAV_ROM_DONE,
-                         TELAV_ROM_NONE,           TELAV_ROM_OPEN_FAILED,
-                         TELAV_ROM_READ_FAILED,    TELAV_ROM_BAD_ADDRESS,
-                         TELAV_ROM_LINK_FAILED,    TELAV_ROM_SEND_FAILED,
-                         TELAV_ROM_LOGIN_REFUSED,  TELAV_ROM_START_FAILED,
-                         TELAV_ITM_UNKNOWN_HANDLE, TELAV_ITM_NOT_INITIALISED};
+    const int codes[] = {
+        TELAV_ROM_RUNNING,      TELAV_ROM_DONE,           TELAV_ROM_NONE,
+        TELAV_ROM_OPEN_FAILED,  TELAV_ROM_READ_FAILED,    TELAV_ROM_BAD_ADDRESS,
+        TELAV_ROM_LINK_FAILED,  TELAV_ROM_SEND_FAILED,    TELAV_ROM_LOGIN_REFUSED,
+        TELAV_ROM_START_FAILED, TELAV_ITM_UNKNOWN_HANDLE, TELAV_ITM_NOT_INITIALISED};
     const std::string unknown = TELAV_ClientErrorText(-10);
     std::set<std::string> texts;
     for (int code : codes) {

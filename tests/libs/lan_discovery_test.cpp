@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <map>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 #include "PollUntil.h"
 #include "netclient.h"
@@ -30,7 +30,8 @@ namespace {
 // Four current-dialect devices (one in a foreign subnet), all losing 30% of
 // what reaches them; an old-dialect device; one answering both; one sending
 // garbage; one silent.
-const char* const kFleet = R"(defaults mask=255.255.255.0 gw=192.168.1.1 web=80 data=8000 restart=1500
+const char* const kFleet =
+    R"(defaults mask=255.255.255.0 gw=192.168.1.1 web=80 data=8000 restart=1500
 mac=00:56:54:10:00:01 ip=192.168.1.10 name="Lossy A" type=server channels=1 loss=0.3 badpixels=3 measure=800
 mac=00:56:54:10:00:02 ip=192.168.1.11 name="Lossy B" type=decoder channels=4 loss=0.3 detect_result=-4 measure=200
 mac=00:56:54:10:00:03 ip=192.168.1.12 name="Lossy C" type=server channels=16 loss=0.3 web=8080 data=8001
@@ -57,8 +58,8 @@ int recordDevice(int deviceType, const char* serverName, const char* ip, const u
     std::copy(mac, mac + 6, bytes.begin());
     std::lock_guard lock(g_seenMutex);
     Seen& seen = g_seen[wire::formatMac(bytes)];
-    seen = {seen.count + 1, deviceType, serverName, ip, netmask, gateway, multicastIp, dns,
-            webPort, dataPort, multicastPort, channelCount};
+    seen = {seen.count + 1, deviceType, serverName, ip,       netmask,       gateway,
+            multicastIp,    dns,        webPort,    dataPort, multicastPort, channelCount};
     return 1;
 }
 
@@ -156,8 +157,9 @@ TEST_F(DiscoveryOnLan, OlderSearchFindsOnlyOlderDialectDevices) {
 }
 
 TEST_F(DiscoveryOnLan, ModifyTakesEffectDespiteLoss) {
-    ASSERT_NE(VISTREK_ModifyNetParam(kMacA, "Moved A", "192.168.1.60", "255.255.255.0", "", "",
-                                     "", 8081, 8100, 0, 0), 0);
+    ASSERT_NE(VISTREK_ModifyNetParam(kMacA, "Moved A", "192.168.1.60", "255.255.255.0", "", "", "",
+                                     8081, 8100, 0, 0),
+              0);
     const auto found = searchFor(1000, false);
     ASSERT_TRUE(found.count("00:56:54:10:00:01"));
     const Seen& a = found.at("00:56:54:10:00:01");
@@ -178,18 +180,21 @@ TEST_F(DiscoveryOnLan, ModifyFailures) {
     // Refused by the device, which answers with status 1: the refusal ends
     // the call, so only the copies of one try were answered. The device
     // loses requests (30 %), so earlier tries may have gone unanswered.
-    EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "224.0.0.1", "255.255.255.0", "", "", "", 80,
-                                     8000, 0, 0), 0);
+    EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "224.0.0.1", "255.255.255.0", "", "", "", 80, 8000,
+                                     0, 0),
+              0);
     ASSERT_TRUE(sim().waitForLog(modifyA + " answered"));
     EXPECT_LE(sim().countLog(modifyA + " answered"), 2);
     const int modifiesOfA = sim().countLog(modifyA);
     // Invalid text: nothing is sent at all. Five tries at the silent device
     // follow; once the device has logged them, the invalid call's request
     // would have arrived long before.
-    EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "192.168.1.300", "255.255.255.0", "", "", "",
-                                     80, 8000, 0, 0), 0);
+    EXPECT_EQ(VISTREK_ModifyNetParam(kMacA, "A", "192.168.1.300", "255.255.255.0", "", "", "", 80,
+                                     8000, 0, 0),
+              0);
     EXPECT_EQ(VISTREK_ModifyNetParam(kMacSilent, "S", "192.168.1.61", "255.255.255.0", "", "", "",
-                                     80, 8000, 0, 0), 0);
+                                     80, 8000, 0, 0),
+              0);
     EXPECT_TRUE(sim().waitForLogCount(modifySilent + " off", 10));
     EXPECT_EQ(sim().countLog(modifySilent), 10) << "five tries, then it gives up";
     EXPECT_EQ(sim().countLog(modifyA), modifiesOfA);
@@ -204,7 +209,8 @@ TEST_F(DiscoveryOnLan, AForeignSubnetDeviceIsReachedByTcpOnlyAfterItMoves) {
     uint32_t channels = 0;
     EXPECT_EQ(TELAV_ClientGetChannelCount("B", "10.77.0.5", &channels, nullptr, nullptr, 8000), 0);
     ASSERT_NE(VISTREK_ModifyNetParam(macBranch, "Branch", "192.168.1.70", "255.255.255.0",
-                                     "192.168.1.1", "", "", 80, 8000, 0, 0), 0);
+                                     "192.168.1.1", "", "", 80, 8000, 0, 0),
+              0);
     EXPECT_NE(TELAV_ClientGetChannelCount("B", "192.168.1.70", &channels, nullptr, nullptr, 8000),
               0);
     EXPECT_EQ(channels, 2u);

@@ -16,7 +16,8 @@ using namespace std::chrono;
 
 namespace {
 
-const char* const kFleet = R"(defaults mask=255.255.255.0 gw=192.168.1.1 web=80 data=8000 restart=1000
+const char* const kFleet =
+    R"(defaults mask=255.255.255.0 gw=192.168.1.1 web=80 data=8000 restart=1000
 mac=00:56:54:20:00:01 ip=192.168.1.10 name="Cam 1" type=server channels=1 clients="1:192.168.1.2,192.168.1.30"
 mac=00:56:54:20:00:02 ip=192.168.1.11 name="Cam 2" type=server channels=1
 mac=00:56:54:20:00:03 ip=192.168.1.12 name="Cam 3" type=server channels=1
@@ -87,7 +88,9 @@ TEST_F(NetClientOnLan, RomUpgradeTakesEffectAfterRestart) {
     // Polled until the device is back from its restart (1 s).
     WebVersionRecord web{};
     ASSERT_TRUE(vistrek::test::PollUntil(
-        [&] { return TELAV_ClientGetWebVersion("", "192.168.1.11", kUser, kUser, &web, 8000) != 0; },
+        [&] {
+            return TELAV_ClientGetWebVersion("", "192.168.1.11", kUser, kUser, &web, 8000) != 0;
+        },
         15s));
     EXPECT_STREQ(web.webVersion, "WEB 7.7.7");
 }
@@ -148,8 +151,8 @@ TEST_F(NetClientOnLan, ReleaseEndsEveryUpgradeInFlightAndNothingMoreIsSent) {
     const std::string itm = files.make("slow.itm", wire::FirmwareKind::Itm, "V9", 200'000);
     const std::string rom = files.make("slow.rom", wire::FirmwareKind::Rom, "WEB 9", 200'000);
     const int event = ::eventfd(0, EFD_CLOEXEC);
-    ASSERT_GT(TELAV_ClientItmUpgradeStart("192.168.1.18", kUser, kUser, itm.c_str(), event, 8000, 0),
-              0);
+    ASSERT_GT(
+        TELAV_ClientItmUpgradeStart("192.168.1.18", kUser, kUser, itm.c_str(), event, 8000, 0), 0);
     ASSERT_NE(TELAV_ClientRomUpgradeStart("", "192.168.1.18", kUser, kUser, 8000, rom.c_str()), 0);
     ASSERT_TRUE(sim().waitForLogCount("192.168.1.18 tcp:8000 CHALLENGE", 2));
 

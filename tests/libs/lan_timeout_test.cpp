@@ -37,7 +37,8 @@ protected:
 
 TEST_F(SilentDevice, BadPointDetectionEndsAtItsBoundWithItsErrorNumber) {
     uint16_t count = 0, low = 0, high = 255;
-    EXPECT_GT(VISTREK_DetectBadPoints("192.168.1.10", &count, &low, &high), 0) << "scaled, not broken";
+    EXPECT_GT(VISTREK_DetectBadPoints("192.168.1.10", &count, &low, &high), 0)
+        << "scaled, not broken";
     const auto start = steady_clock::now();
     EXPECT_EQ(VISTREK_DetectBadPoints("192.168.1.41", &count, &low, &high), -1);
     EXPECT_GE(steady_clock::now() - start, 3000ms);  // 30 s, scaled

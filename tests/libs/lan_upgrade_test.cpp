@@ -43,8 +43,8 @@ mac=00:56:54:30:00:21 ip=192.168.1.41 name="Next in line" type=server
 class ShapedLink {
 public:
     explicit ShapedLink(const std::string& rate) {
-        ok_ = run("tc qdisc replace dev vt-pc0 root tbf rate " + rate +
-                  " burst 64kb latency 100ms");
+        ok_ =
+            run("tc qdisc replace dev vt-pc0 root tbf rate " + rate + " burst 64kb latency 100ms");
     }
     ~ShapedLink() { run("tc qdisc del dev vt-pc0 root"); }
     bool ok() const { return ok_; }
@@ -82,8 +82,8 @@ TEST_F(UpgradeOnLan, EveryTransferSucceedsOnASharedSlowLink) {
     for (int n = 10; n <= 21; ++n) {
         const std::string ip = "192.168.1." + std::to_string(n);
         events.push_back(::eventfd(0, EFD_CLOEXEC));
-        handles.push_back(
-            TELAV_ClientItmUpgradeStart(ip.c_str(), kUser, kUser, itm.c_str(), events.back(), 8000, 0));
+        handles.push_back(TELAV_ClientItmUpgradeStart(ip.c_str(), kUser, kUser, itm.c_str(),
+                                                      events.back(), 8000, 0));
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
         ASSERT_TRUE(waitForEvent(events[i], 120s));
@@ -96,7 +96,8 @@ TEST_F(UpgradeOnLan, EveryTransferSucceedsOnASharedSlowLink) {
 // for a minute with this image; the whole transfer is bounded by its size at
 // a floor rate, so it ends well before, and the next device's upgrade runs.
 TEST_F(UpgradeOnLan, ACreepingRomDeviceEndsWithinItsBoundAndTheNextStarts) {
-    const std::string rom = files.make("big.rom", wire::FirmwareKind::Rom, "WEB 6", 4 * 1024 * 1024);
+    const std::string rom =
+        files.make("big.rom", wire::FirmwareKind::Rom, "WEB 6", 4 * 1024 * 1024);
     const auto start = steady_clock::now();
     ASSERT_NE(TELAV_ClientRomUpgradeStart("", "192.168.1.40", kUser, kUser, 8000, rom.c_str()), 0);
     ASSERT_TRUE(sim().waitForLog("192.168.1.40 tcp:8000 UPGRADE_DATA"));

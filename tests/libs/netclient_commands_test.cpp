@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
+#include "UnlistenedPort.h"
 #include "netclient.h"
 #include "netclient_test_support.h"
-#include "UnlistenedPort.h"
 #include "scripted_tcp_device.h"
 
 using namespace vistrek;
@@ -100,8 +100,8 @@ TEST(NetClientLists, TablesAreFilledAndCountsClamped) {
 
     auto table = std::make_unique<ConnectIpTableEx>();
     std::memset(table.get(), 0x55, sizeof *table);
-    ASSERT_NE(TELAV_ClientGetConnectIPEX("cam", kLoopback, kUser, kUser, table.get(),
-                                         device.port()), 0);
+    ASSERT_NE(
+        TELAV_ClientGetConnectIPEX("cam", kLoopback, kUser, kUser, table.get(), device.port()), 0);
     EXPECT_EQ(table->clientCount[0], 2);
     EXPECT_EQ(table->clientCount[1], 0);
     EXPECT_EQ(table->clientCount[3], 0);  // channels the device did not send are cleared
@@ -157,25 +157,24 @@ TEST_P(NetClientFailures, GetVersionReturnsZeroAndTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loopback, NetClientFailures,
-    ::testing::Values(
-        FailureCase{"WrongPassword", TcpFault::None, kLoopback, kUser, "246136", false,
-                    TELAV_ROM_LOGIN_REFUSED},
-        FailureCase{"WrongUser", TcpFault::None, kLoopback, "admin", kUser, false,
-                    TELAV_ROM_LOGIN_REFUSED},
-        FailureCase{"UserTooLongForField", TcpFault::None, kLoopback, "246135246135246135246",
-                    kUser, false, TELAV_ROM_LOGIN_REFUSED},
-        FailureCase{"InvalidIpText", TcpFault::None, "127.0.0.300", kUser, kUser, false,
-                    TELAV_ROM_BAD_ADDRESS},
-        FailureCase{"NothingListening", TcpFault::None, kLoopback, kUser, kUser, true,
-                    TELAV_ROM_LINK_FAILED},
-        FailureCase{"ClosedAfterAccept", TcpFault::CloseAfterAccept, kLoopback, kUser, kUser,
-                    false, TELAV_ROM_SEND_FAILED},
-        FailureCase{"GarbageAnswer", TcpFault::GarbageAnswer, kLoopback, kUser, kUser, false,
-                    TELAV_ROM_SEND_FAILED},
-        FailureCase{"WrongSequenceEcho", TcpFault::WrongSequence, kLoopback, kUser, kUser, false,
-                    TELAV_ROM_SEND_FAILED},
-        FailureCase{"SilentDevice", TcpFault::SilentAfterAccept, kLoopback, kUser, kUser,
-                    false, TELAV_ROM_SEND_FAILED}),
+    ::testing::Values(FailureCase{"WrongPassword", TcpFault::None, kLoopback, kUser, "246136",
+                                  false, TELAV_ROM_LOGIN_REFUSED},
+                      FailureCase{"WrongUser", TcpFault::None, kLoopback, "admin", kUser, false,
+                                  TELAV_ROM_LOGIN_REFUSED},
+                      FailureCase{"UserTooLongForField", TcpFault::None, kLoopback,
+                                  "246135246135246135246", kUser, false, TELAV_ROM_LOGIN_REFUSED},
+                      FailureCase{"InvalidIpText", TcpFault::None, "127.0.0.300", kUser, kUser,
+                                  false, TELAV_ROM_BAD_ADDRESS},
+                      FailureCase{"NothingListening", TcpFault::None, kLoopback, kUser, kUser, true,
+                                  TELAV_ROM_LINK_FAILED},
+                      FailureCase{"ClosedAfterAccept", TcpFault::CloseAfterAccept, kLoopback, kUser,
+                                  kUser, false, TELAV_ROM_SEND_FAILED},
+                      FailureCase{"GarbageAnswer", TcpFault::GarbageAnswer, kLoopback, kUser, kUser,
+                                  false, TELAV_ROM_SEND_FAILED},
+                      FailureCase{"WrongSequenceEcho", TcpFault::WrongSequence, kLoopback, kUser,
+                                  kUser, false, TELAV_ROM_SEND_FAILED},
+                      FailureCase{"SilentDevice", TcpFault::SilentAfterAccept, kLoopback, kUser,
+                                  kUser, false, TELAV_ROM_SEND_FAILED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetClientRefusals, StatusAnswersFailTheCall) {
@@ -188,8 +187,8 @@ TEST(NetClientRefusals, StatusAnswersFailTheCall) {
     EXPECT_EQ(TELAV_ClientGetWebVersion("cam", kLoopback, kUser, kUser, &web, device.port()), 0);
     EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_START_FAILED);
     auto table = std::make_unique<ConnectIpTableEx>();
-    EXPECT_EQ(TELAV_ClientGetConnectIPEX("cam", kLoopback, kUser, kUser, table.get(),
-                                         device.port()), 0);
+    EXPECT_EQ(
+        TELAV_ClientGetConnectIPEX("cam", kLoopback, kUser, kUser, table.get(), device.port()), 0);
     EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_START_FAILED);
     TELAV_ClientExit();
 }

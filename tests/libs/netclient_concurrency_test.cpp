@@ -2,8 +2,8 @@
 // commands, parallel ITM upgrades and a ROM upgrade side by side, and
 // TELAV_ClientExit while upgrades still run. Most useful under the thread
 // sanitizer (VISTREK_SANITIZE_THREAD), which turns a race into a failure.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -40,14 +40,14 @@ TEST_F(NetClientConcurrency, CommandsAndUpgradesFromManyThreads) {
     std::vector<int> events, handles;
     for (int i = 0; i < kItm; ++i) {
         events.push_back(::eventfd(0, EFD_CLOEXEC));
-        handles.push_back(TELAV_ClientItmUpgradeStart(kLoopback, kUser, kUser, itm.c_str(),
-                                                      events.back(),
-                                                      targets[static_cast<std::size_t>(i)]->port(),
-                                                      0));
+        handles.push_back(
+            TELAV_ClientItmUpgradeStart(kLoopback, kUser, kUser, itm.c_str(), events.back(),
+                                        targets[static_cast<std::size_t>(i)]->port(), 0));
         ASSERT_GT(handles.back(), 0);
     }
     ASSERT_NE(TELAV_ClientRomUpgradeStart("r", kLoopback, kUser, kUser, targets.back()->port(),
-                                          rom.c_str()), 0);
+                                          rom.c_str()),
+              0);
 
     std::atomic<int> failures{0};
     std::vector<std::thread> callers;
@@ -60,14 +60,14 @@ TEST_F(NetClientConcurrency, CommandsAndUpgradesFromManyThreads) {
                 std::strcpy(settings.osdText, "lane");
                 settings.bitrateKbps = 1024u + static_cast<uint32_t>(t);
                 settings.frameRate = 25;
-                const bool ok =
-                    TELAV_ClientGetVersion("", kLoopback, kUser, kUser, &version,
-                                           commands.port()) &&
-                    TELAV_ClientGetChannelCount("", kLoopback, &channels, nullptr, nullptr,
-                                                commands.port()) &&
-                    TELAV_ClientSetRemoteSettings("", kLoopback, kUser, kUser, &settings,
-                                                  commands.port()) &&
-                    std::strcmp(version.programVersion, "prog-1.0") == 0 && channels == 4;
+                const bool ok = TELAV_ClientGetVersion("", kLoopback, kUser, kUser, &version,
+                                                       commands.port()) &&
+                                TELAV_ClientGetChannelCount("", kLoopback, &channels, nullptr,
+                                                            nullptr, commands.port()) &&
+                                TELAV_ClientSetRemoteSettings("", kLoopback, kUser, kUser,
+                                                              &settings, commands.port()) &&
+                                std::strcmp(version.programVersion, "prog-1.0") == 0 &&
+                                channels == 4;
                 if (!ok) ++failures;
                 // Polling from every thread while the upgrade thread writes it.
                 TELAV_ClientRomUpgradeState();
@@ -101,10 +101,11 @@ TEST_F(NetClientConcurrency, ExitEndsEveryUpgradeInFlightBeforeItReturns) {
     for (int i = 0; i < 4; ++i) {
         events.push_back(::eventfd(0, EFD_CLOEXEC));
         ASSERT_GT(TELAV_ClientItmUpgradeStart(kLoopback, kUser, kUser, itm.c_str(), events.back(),
-                                              device.port(), 0), 0);
+                                              device.port(), 0),
+                  0);
     }
-    ASSERT_NE(TELAV_ClientRomUpgradeStart("r", kLoopback, kUser, kUser, device.port(),
-                                          rom.c_str()), 0);
+    ASSERT_NE(TELAV_ClientRomUpgradeStart("r", kLoopback, kUser, kUser, device.port(), rom.c_str()),
+              0);
     // Every upgrade is under way: the device has seen each one begin.
     const auto begun = [&] {
         const auto seen = device.commandsSeen();
@@ -134,8 +135,7 @@ TEST_F(NetClientConcurrency, EventIsWrittenBeforeTheResultIsReported) {
         int result = -8;
         const auto giveUp = steady_clock::now() + 5s;
         while ((result = TELAV_ClientItmUpgradeResult(handle)) == -8 &&
-               steady_clock::now() < giveUp) {
-        }
+               steady_clock::now() < giveUp) {}
         ASSERT_EQ(result, -1);
         std::uint64_t value = 0;
         ASSERT_EQ(::read(event, &value, sizeof value), static_cast<ssize_t>(sizeof value))
@@ -148,14 +148,14 @@ TEST_F(NetClientConcurrency, EventIsWrittenBeforeTheResultIsReported) {
 // must work: a final state means nothing runs any more.
 TEST_F(NetClientConcurrency, RomStartRightAfterAFinalStateIsAccepted) {
     for (int round = 0; round < 3000; ++round) {
-        ASSERT_NE(TELAV_ClientRomUpgradeStart("r", kLoopback, kUser, kUser, 1,
-                                              files.missing().c_str()), 0)
+        ASSERT_NE(
+            TELAV_ClientRomUpgradeStart("r", kLoopback, kUser, kUser, 1, files.missing().c_str()),
+            0)
             << "round " << round;
         int state = TELAV_ROM_RUNNING;
         const auto giveUp = steady_clock::now() + 5s;
         while ((state = TELAV_ClientRomUpgradeState()) == TELAV_ROM_RUNNING &&
-               steady_clock::now() < giveUp) {
-        }
+               steady_clock::now() < giveUp) {}
         ASSERT_EQ(state, TELAV_ROM_OPEN_FAILED);
     }
 }

@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
+#include "UnlistenedPort.h"
 #include "netclient.h"
 #include "netclient_test_support.h"
-#include "UnlistenedPort.h"
 #include "scripted_tcp_device.h"
 
 using namespace vistrek;
@@ -19,7 +19,6 @@ using namespace vistrek::testing;
 using namespace std::chrono;
 
 namespace {
-
 
 enum class RomFile { Good, Missing, Fifo, CrcBroken, ItmInstead, Truncated };
 
@@ -55,8 +54,10 @@ protected:
             case RomFile::Truncated: {
                 auto image = wire::makeFirmwareImage(wire::FirmwareKind::Rom, "w", "t",
                                                      wire::Bytes(5000, 1));
-                if (kind == RomFile::CrcBroken) image.back() ^= 0xff;
-                else image.resize(image.size() - 1);
+                if (kind == RomFile::CrcBroken)
+                    image.back() ^= 0xff;
+                else
+                    image.resize(image.size() - 1);
                 return files.write("bad.rom", image);
             }
         }
@@ -74,8 +75,9 @@ TEST_P(RomUpgradeStates, EndsInItsState) {
     const vistrek::test::UnlistenedPort unlistened;
     const int port = c.closedPort ? unlistened.port() : device->port();
 
-    ASSERT_NE(TELAV_ClientRomUpgradeStart("cam", c.ip, kUser, c.password, port,
-                                          romPath(c.file).c_str()), 0);
+    ASSERT_NE(
+        TELAV_ClientRomUpgradeStart("cam", c.ip, kUser, c.password, port, romPath(c.file).c_str()),
+        0);
     // A stalled device must end within 15 s of silence.
     EXPECT_EQ(waitForRomEnd(16s), c.expectedState);
     EXPECT_EQ(device->upgradesCompleted(), c.expectedState == TELAV_ROM_DONE ? 1 : 0);
@@ -88,35 +90,35 @@ TEST_P(RomUpgradeStates, EndsInItsState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loopback, RomUpgradeStates,
-    ::testing::Values(
-        RomCase{"Done", RomFile::Good, TcpFault::None, kLoopback, kUser, false, TELAV_ROM_DONE},
-        RomCase{"FileMissing", RomFile::Missing, TcpFault::None, kLoopback, kUser, false,
-                TELAV_ROM_OPEN_FAILED},
-        RomCase{"FileIsAFifo", RomFile::Fifo, TcpFault::None, kLoopback, kUser, false,
-                TELAV_ROM_OPEN_FAILED},
-        RomCase{"PayloadCrcBroken", RomFile::CrcBroken, TcpFault::None, kLoopback, kUser, false,
-                TELAV_ROM_READ_FAILED},
-        RomCase{"FileTruncated", RomFile::Truncated, TcpFault::None, kLoopback, kUser, false,
-                TELAV_ROM_READ_FAILED},
-        RomCase{"ItmImageGiven", RomFile::ItmInstead, TcpFault::None, kLoopback, kUser, false,
-                TELAV_ROM_READ_FAILED},
-        RomCase{"BadIpText", RomFile::Good, TcpFault::None, "localhost", kUser, false,
-                TELAV_ROM_BAD_ADDRESS},
-        RomCase{"NothingListening", RomFile::Good, TcpFault::None, kLoopback, kUser, true,
-                TELAV_ROM_LINK_FAILED},
-        RomCase{"StalledAfterBegin", RomFile::Good, TcpFault::StallAfterBegin, kLoopback, kUser,
-                false, TELAV_ROM_SEND_FAILED},
-        RomCase{"ClosedDuringData", RomFile::Good, TcpFault::CloseDuringData, kLoopback, kUser,
-                false, TELAV_ROM_SEND_FAILED},
-        RomCase{"WrongPassword", RomFile::Good, TcpFault::None, kLoopback, "x", false,
-                TELAV_ROM_LOGIN_REFUSED},
-        RomCase{"BeginRefused", RomFile::Good, TcpFault::RefuseBegin, kLoopback, kUser, false,
-                TELAV_ROM_START_FAILED},
-        // Refused while later chunks are already on their way.
-        RomCase{"DataRefused", RomFile::Good, TcpFault::RefuseData, kLoopback, kUser, false,
-                TELAV_ROM_START_FAILED},
-        RomCase{"EndRefused", RomFile::Good, TcpFault::RefuseEnd, kLoopback, kUser, false,
-                TELAV_ROM_START_FAILED}),
+    ::testing::Values(RomCase{"Done", RomFile::Good, TcpFault::None, kLoopback, kUser, false,
+                              TELAV_ROM_DONE},
+                      RomCase{"FileMissing", RomFile::Missing, TcpFault::None, kLoopback, kUser,
+                              false, TELAV_ROM_OPEN_FAILED},
+                      RomCase{"FileIsAFifo", RomFile::Fifo, TcpFault::None, kLoopback, kUser, false,
+                              TELAV_ROM_OPEN_FAILED},
+                      RomCase{"PayloadCrcBroken", RomFile::CrcBroken, TcpFault::None, kLoopback,
+                              kUser, false, TELAV_ROM_READ_FAILED},
+                      RomCase{"FileTruncated", RomFile::Truncated, TcpFault::None, kLoopback, kUser,
+                              false, TELAV_ROM_READ_FAILED},
+                      RomCase{"ItmImageGiven", RomFile::ItmInstead, TcpFault::None, kLoopback,
+                              kUser, false, TELAV_ROM_READ_FAILED},
+                      RomCase{"BadIpText", RomFile::Good, TcpFault::None, "localhost", kUser, false,
+                              TELAV_ROM_BAD_ADDRESS},
+                      RomCase{"NothingListening", RomFile::Good, TcpFault::None, kLoopback, kUser,
+                              true, TELAV_ROM_LINK_FAILED},
+                      RomCase{"StalledAfterBegin", RomFile::Good, TcpFault::StallAfterBegin,
+                              kLoopback, kUser, false, TELAV_ROM_SEND_FAILED},
+                      RomCase{"ClosedDuringData", RomFile::Good, TcpFault::CloseDuringData,
+                              kLoopback, kUser, false, TELAV_ROM_SEND_FAILED},
+                      RomCase{"WrongPassword", RomFile::Good, TcpFault::None, kLoopback, "x", false,
+                              TELAV_ROM_LOGIN_REFUSED},
+                      RomCase{"BeginRefused", RomFile::Good, TcpFault::RefuseBegin, kLoopback,
+                              kUser, false, TELAV_ROM_START_FAILED},
+                      // Refused while later chunks are already on their way.
+                      RomCase{"DataRefused", RomFile::Good, TcpFault::RefuseData, kLoopback, kUser,
+                              false, TELAV_ROM_START_FAILED},
+                      RomCase{"EndRefused", RomFile::Good, TcpFault::RefuseEnd, kLoopback, kUser,
+                              false, TELAV_ROM_START_FAILED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RomUpgradeRules, OneAtATimeAndStateSetBeforeStartReturns) {
@@ -126,11 +128,11 @@ TEST(RomUpgradeRules, OneAtATimeAndStateSetBeforeStartReturns) {
     slow.fault = TcpFault::StallAfterBegin;
     ScriptedTcpDevice stalled(slow), healthy;
     const std::string rom = files.make("a.rom", wire::FirmwareKind::Rom, "web-3");
-    ASSERT_NE(TELAV_ClientRomUpgradeStart("a", kLoopback, kUser, kUser, stalled.port(),
-                                          rom.c_str()), 0);
+    ASSERT_NE(
+        TELAV_ClientRomUpgradeStart("a", kLoopback, kUser, kUser, stalled.port(), rom.c_str()), 0);
     EXPECT_EQ(TELAV_ClientRomUpgradeState(), TELAV_ROM_RUNNING);
-    EXPECT_EQ(TELAV_ClientRomUpgradeStart("b", kLoopback, kUser, kUser, healthy.port(),
-                                          rom.c_str()), 0);
+    EXPECT_EQ(
+        TELAV_ClientRomUpgradeStart("b", kLoopback, kUser, kUser, healthy.port(), rom.c_str()), 0);
     EXPECT_EQ(waitForRomEnd(16s), TELAV_ROM_SEND_FAILED);
     EXPECT_EQ(TELAV_ClientRomUpgradeState(), TELAV_ROM_SEND_FAILED);  // kept until next start
     EXPECT_EQ(healthy.upgradesCompleted(), 0);
@@ -154,8 +156,12 @@ TEST(ItmUpgrades, ParallelUpgradesSignalAndReportEach) {
         const char* password;
         int expected;
     };
-    const std::vector<Run> runs = {{0, itm, kUser, 0},  {1, itm, kUser, 0},  {2, itm, kUser, 0},
-                                   {3, itm, "no", -6},  {4, itm, kUser, -7}, {0, rom, kUser, -2},
+    const std::vector<Run> runs = {{0, itm, kUser, 0},
+                                   {1, itm, kUser, 0},
+                                   {2, itm, kUser, 0},
+                                   {3, itm, "no", -6},
+                                   {4, itm, kUser, -7},
+                                   {0, rom, kUser, -2},
                                    {1, files.missing(), kUser, -1}};
     std::vector<int> events, handles;
     for (const Run& run : runs) {
@@ -204,15 +210,17 @@ TEST(NetClientLifecycle, CallsAfterExitFailCleanly) {
     VersionRecord version{};
     EXPECT_EQ(TELAV_ClientGetVersion("c", kLoopback, kUser, kUser, &version, device.port()), 0);
     uint32_t channels = 0;
-    EXPECT_EQ(TELAV_ClientGetChannelCount("c", kLoopback, &channels, nullptr, nullptr,
-                                          device.port()), 0);
+    EXPECT_EQ(
+        TELAV_ClientGetChannelCount("c", kLoopback, &channels, nullptr, nullptr, device.port()), 0);
     const std::string rom = files.make("r.rom", wire::FirmwareKind::Rom, "w");
-    EXPECT_EQ(TELAV_ClientRomUpgradeStart("c", kLoopback, kUser, kUser, device.port(),
-                                          rom.c_str()), 0);
+    EXPECT_EQ(TELAV_ClientRomUpgradeStart("c", kLoopback, kUser, kUser, device.port(), rom.c_str()),
+              0);
     const int event = ::eventfd(0, EFD_CLOEXEC);
-    EXPECT_EQ(TELAV_ClientItmUpgradeStart(kLoopback, kUser, kUser, rom.c_str(), event,
-                                          device.port(), 0), 0);
-    EXPECT_TRUE(waitForEvent(event, 0ms)) << "signalled before the call returned, though nothing started";
+    EXPECT_EQ(
+        TELAV_ClientItmUpgradeStart(kLoopback, kUser, kUser, rom.c_str(), event, device.port(), 0),
+        0);
+    EXPECT_TRUE(waitForEvent(event, 0ms))
+        << "signalled before the call returned, though nothing started";
     EXPECT_EQ(TELAV_ClientItmUpgradeResult(1), -9);
     ::close(event);
     EXPECT_TRUE(device.commandsSeen().empty());

@@ -34,8 +34,7 @@ bool writeAll(int fd, const std::uint8_t* from, std::size_t size) {
 
 void drainUntilClosed(int fd) {
     std::uint8_t sink[4096];
-    while (::recv(fd, sink, sizeof sink, 0) > 0) {
-    }
+    while (::recv(fd, sink, sizeof sink, 0) > 0) {}
 }
 
 }  // namespace
@@ -144,10 +143,10 @@ wire::Status ScriptedTcpDevice::handle(const wire::ClientHeader& request,
     }
     if (request.command == Command::Login) {
         auto login = wire::decodeLoginRequest(payload);
-        const bool good = login && haveNonce && login->user == config_.user &&
-                          wire::loginProofsEqual(login->proof, wire::computeLoginProof(
-                                                                   nonce, config_.user,
-                                                                   config_.password));
+        const bool good =
+            login && haveNonce && login->user == config_.user &&
+            wire::loginProofsEqual(login->proof,
+                                   wire::computeLoginProof(nonce, config_.user, config_.password));
         haveNonce = false;  // one LOGIN per nonce
         loggedIn = good;
         return good ? Status::Done : Status::NotLoggedIn;

@@ -18,15 +18,15 @@ namespace vistrek::testing {
 
 enum class TcpFault {
     None,
-    SilentAfterAccept,    // reads everything, answers nothing
+    SilentAfterAccept,  // reads everything, answers nothing
     CloseAfterAccept,
-    GarbageAnswer,        // answers with bytes that are no header
-    WrongSequence,        // echoes a sequence the request did not carry
-    StallAfterBegin,      // accepts UPGRADE_BEGIN, then never answers
+    GarbageAnswer,    // answers with bytes that are no header
+    WrongSequence,    // echoes a sequence the request did not carry
+    StallAfterBegin,  // accepts UPGRADE_BEGIN, then never answers
     RefuseBegin,
     RefuseEnd,
-    CloseDuringData,      // drops the connection at the second UPGRADE_DATA
-    RefuseData,           // answers the second UPGRADE_DATA with status 4
+    CloseDuringData,  // drops the connection at the second UPGRADE_DATA
+    RefuseData,       // answers the second UPGRADE_DATA with status 4
 };
 
 struct ScriptedDeviceConfig {

@@ -39,15 +39,15 @@ TEST(DiscoveryLayout, SearchReplyRoundTripAndOffsets) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "VTDS");
     EXPECT_EQ(bytes[4], 2);
     EXPECT_EQ(bytes[5], 2);
-    EXPECT_EQ(bytes[8], 0xD4);   // transaction, little-endian
-    EXPECT_EQ(bytes[12], 84);    // payload length
+    EXPECT_EQ(bytes[8], 0xD4);  // transaction, little-endian
+    EXPECT_EQ(bytes[12], 84);   // payload length
     EXPECT_EQ(bytes[16 + 3], 0xaa);
-    EXPECT_EQ(bytes[16 + 8], 2);           // device type
-    EXPECT_EQ(bytes[16 + 12], 0xFD);       // -3
-    EXPECT_EQ(bytes[16 + 16], 192);        // ip, first octet first
-    EXPECT_EQ(bytes[16 + 38], 0xEF);       // data port low byte
+    EXPECT_EQ(bytes[16 + 8], 2);      // device type
+    EXPECT_EQ(bytes[16 + 12], 0xFD);  // -3
+    EXPECT_EQ(bytes[16 + 16], 192);   // ip, first octet first
+    EXPECT_EQ(bytes[16 + 38], 0xEF);  // data port low byte
     EXPECT_EQ(bytes[16 + 44], 'n');
-    EXPECT_EQ(bytes[16 + 83], 0);          // name terminator
+    EXPECT_EQ(bytes[16 + 83], 0);  // name terminator
 
     auto datagram = decodeDiscoveryDatagram(bytes);
     ASSERT_TRUE(datagram);
@@ -94,8 +94,7 @@ TEST(DiscoveryLayout, SearchSpreadAndKnownListsInBothDialects) {
     EXPECT_EQ(search[16], 0x34);
     EXPECT_EQ(search[17], 0x12);
     EXPECT_EQ(Bytes(search.begin() + 18, search.end()), Bytes(82, 0));
-    EXPECT_EQ(decodeSearchRequest(decodeDiscoveryDatagram(search)->payload),
-              SearchRequest{0x1234});
+    EXPECT_EQ(decodeSearchRequest(decodeDiscoveryDatagram(search)->payload), SearchRequest{0x1234});
 
     const Bytes oldSearch = encodeOldSearch({0xA1B2C3D4, 500});
     ASSERT_EQ(oldSearch.size(), 104u);
@@ -105,7 +104,8 @@ TEST(DiscoveryLayout, SearchSpreadAndKnownListsInBothDialects) {
 
     std::vector<KnownAnswer> full(kMaxKnownPerDatagram);
     for (std::size_t i = 0; i < full.size(); ++i)
-        full[i] = {{2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)}, {10, 78, 0, static_cast<std::uint8_t>(i)}};
+        full[i] = {{2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)},
+                   {10, 78, 0, static_cast<std::uint8_t>(i)}};
     const Bytes known = encodeKnown(9, full);
     EXPECT_EQ(known.size(), 16u + 4 + 10 * kMaxKnownPerDatagram);
     EXPECT_LE(known.size(), 1472u) << "one Ethernet frame";
@@ -122,8 +122,7 @@ TEST(DiscoveryLayout, SearchSpreadAndKnownListsInBothDialects) {
     ASSERT_EQ(oldKnown.size(), 16u + 30);
     EXPECT_EQ(oldKnown[4], 0x83);
     EXPECT_EQ(oldKnown[12], 3);
-    EXPECT_EQ(decodeOldKnown(oldKnown),
-              (OldKnown{0xA1B2C3D4, {full.begin(), full.begin() + 3}}));
+    EXPECT_EQ(decodeOldKnown(oldKnown), (OldKnown{0xA1B2C3D4, {full.begin(), full.begin() + 3}}));
     EXPECT_FALSE(isOldSearch(oldKnown));
 }
 
@@ -164,8 +163,7 @@ TEST(DiscoveryLayout, NoAnswerIsLongerThanItsRequest) {
         {"detect", encodeDetect(4, {}), encodeDetectReply(4, {})},
         {"older search", encodeOldSearch(), encodeOldSearchReply({})},
     };
-    for (const auto& e : exchanges)
-        EXPECT_LE(e.answer.size(), e.request.size()) << e.exchange;
+    for (const auto& e : exchanges) EXPECT_LE(e.answer.size(), e.request.size()) << e.exchange;
 }
 
 TEST(DiscoveryLayout, OldDialectRoundTripAndOffsets) {
@@ -292,7 +290,8 @@ TEST(ClientLayout, ClientListCountsAreClamped) {
 
 TEST(FirmwareLayout, ImageRoundTripAndOffsets) {
     const Bytes payload(1000, 0x3C);
-    const Bytes image = makeFirmwareImage(FirmwareKind::Itm, "v2.0.1", "2024-05-06 07:08:09", payload);
+    const Bytes image =
+        makeFirmwareImage(FirmwareKind::Itm, "v2.0.1", "2024-05-06 07:08:09", payload);
     ASSERT_EQ(image.size(), 1080u);
     EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "VTFW");
     EXPECT_EQ(image[4], 2);
@@ -327,7 +326,8 @@ TEST(FirmwareLayout, CrcIsZlibsAndContinuesAcrossPieces) {
 TEST(FirmwareLayout, FastCrcAgreesWithZlibForEveryLengthAndAlignment) {
     Bytes data(70'000);
     std::uint32_t seed = 12345;
-    for (auto& byte : data) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    for (auto& byte : data)
+        byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
     auto reference = [](std::uint32_t crc, ByteView bytes) {
         return static_cast<std::uint32_t>(
             ::crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
@@ -363,8 +363,8 @@ TEST(LoginProof, MatchesIndependentHmacOfDocumentedMessage) {
     // HMAC-SHA256(key "key", 32 zero bytes ‖ "u" + 19 NULs ‖ "vistrek-login"),
     // computed once with a separate tool (python hmac).
     const LoginProof proof = computeLoginProof(Nonce{}, "u", "key");
-    const Bytes expected = {0xbf, 0x3a, 0x7c, 0x99, 0x43, 0xe5, 0x80, 0x88, 0xf2, 0x04, 0x13, 0x32,
-                            0xe0, 0x15, 0x01, 0xf0, 0x62, 0xe9, 0x2b, 0x23, 0xc3, 0x44, 0x2c, 0xad,
-                            0x6d, 0x4d, 0xca, 0xff, 0x20, 0x9b, 0x61, 0x19};
+    const Bytes expected = {0xbf, 0x3a, 0x7c, 0x99, 0x43, 0xe5, 0x80, 0x88, 0xf2, 0x04, 0x13,
+                            0x32, 0xe0, 0x15, 0x01, 0xf0, 0x62, 0xe9, 0x2b, 0x23, 0xc3, 0x44,
+                            0x2c, 0xad, 0x6d, 0x4d, 0xca, 0xff, 0x20, 0x9b, 0x61, 0x19};
     EXPECT_EQ(Bytes(proof.begin(), proof.end()), expected);
 }

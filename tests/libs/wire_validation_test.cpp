@@ -88,21 +88,54 @@ const DamagedInput kDamagedInputs[] = {
     {"wrong version", [] { return withByte(reply(), 4, 1); }, acceptsDatagram},
     {"unknown type", [] { return withByte(reply(), 5, 10); }, acceptsDatagram},
     {"length field disagrees with type", [] { return withByte(reply(), 12, 83); }, acceptsDatagram},
-    {"datagram one byte short", [] { Bytes b = reply(); b.pop_back(); return b; }, acceptsDatagram},
-    {"datagram one byte long", [] { Bytes b = reply(); b.push_back(0); return b; }, acceptsDatagram},
-    {"search shorter than 100 bytes", [] { Bytes b = encodeSearch(1); b.resize(16); return b; },
+    {"datagram one byte short",
+     [] {
+         Bytes b = reply();
+         b.pop_back();
+         return b;
+     },
+     acceptsDatagram},
+    {"datagram one byte long",
+     [] {
+         Bytes b = reply();
+         b.push_back(0);
+         return b;
+     },
+     acceptsDatagram},
+    {"search shorter than 100 bytes",
+     [] {
+         Bytes b = encodeSearch(1);
+         b.resize(16);
+         return b;
+     },
      acceptsDatagram},
     // The unpadded DETECT of old: shorter than its answer, so never answered.
     {"detect with an 8-byte payload",
-     [] { Bytes b = encodeDetect(1, {0, 500}); b.resize(24); b[12] = 8; return b; },
+     [] {
+         Bytes b = encodeDetect(1, {0, 500});
+         b.resize(24);
+         b[12] = 8;
+         return b;
+     },
      acceptsDatagram},
     {"detect without its reserved bytes",
-     [] { Bytes b = encodeDetect(1, {0, 500}); b.resize(24); return b; }, acceptsDatagram},
+     [] {
+         Bytes b = encodeDetect(1, {0, 500});
+         b.resize(24);
+         return b;
+     },
+     acceptsDatagram},
     {"known list shorter than its count", [] { return withByte(known(2), 16, 3); }, acceptsKnown},
     {"known list longer than its count", [] { return withByte(known(2), 16, 1); }, acceptsKnown},
     {"known list of none", [] { return withByte(known(1), 16, 0); }, acceptsKnown},
     {"known list length not whole entries",
-     [] { Bytes b = known(2); b.pop_back(); b[12] -= 1; return b; }, acceptsKnown},
+     [] {
+         Bytes b = known(2);
+         b.pop_back();
+         b[12] -= 1;
+         return b;
+     },
+     acceptsKnown},
     {"known list above one frame",
      [] {
          Bytes b = known(kMaxKnownPerDatagram);
@@ -119,18 +152,29 @@ const DamagedInput kDamagedInputs[] = {
     {"modify name without NUL", [] { return filledName(encodeModify(1, {}), 16 + 36, 40); },
      acceptsModify},
     {"old reply wrong type", [] { return withByte(oldReply(), 4, 0x81); }, acceptsOld},
-    {"old reply short", [] { Bytes b = oldReply(); b.pop_back(); return b; }, acceptsOld},
+    {"old reply short",
+     [] {
+         Bytes b = oldReply();
+         b.pop_back();
+         return b;
+     },
+     acceptsOld},
     {"old reply name without NUL", [] { return filledName(oldReply(), 16, 32); }, acceptsOld},
     {"old reply ip text not dotted", [] { return oldReplyWithIpText("192.168.1"); }, acceptsOld},
-    {"old reply ip part above 255", [] { return oldReplyWithIpText("192.168.1.256"); },
-     acceptsOld},
+    {"old reply ip part above 255", [] { return oldReplyWithIpText("192.168.1.256"); }, acceptsOld},
     {"old reply ip text without NUL", [] { return filledName(oldReply(), 48, 16); }, acceptsOld},
     {"client header wrong head mark", [] { return withByte(header(), 0, 0x79); }, acceptsHeader},
     {"client header wrong tail mark", [] { return withByte(header(), 87, 0x88); }, acceptsHeader},
     {"client header negative length", [] { return headerWithLength(-1); }, acceptsHeader},
     {"client header length too large", [] { return headerWithLength(kMaxClientPayload + 1); },
      acceptsHeader},
-    {"client header short", [] { Bytes b = header(); b.pop_back(); return b; }, acceptsHeader},
+    {"client header short",
+     [] {
+         Bytes b = header();
+         b.pop_back();
+         return b;
+     },
+     acceptsHeader},
     {"firmware header crc broken", [] { return withByte(firmwareHeader(), 20, 'z'); },
      acceptsFirmware},
     {"firmware wrong magic", [] { return firmwareHeaderResigned(0, 'X'); }, acceptsFirmware},
@@ -146,14 +190,26 @@ const DamagedInput kDamagedInputs[] = {
      },
      acceptsFirmware},
     {"client list entries missing",
-     [] { Bytes b = encodeClientTextList({{"a", "b"}}); b.resize(b.size() - 48); return b; },
+     [] {
+         Bytes b = encodeClientTextList({{"a", "b"}});
+         b.resize(b.size() - 48);
+         return b;
+     },
      acceptsTextList},
     {"client list text without NUL",
      [] { return filledName(encodeClientTextList({{"a"}}), 8, 48); }, acceptsTextList},
     {"client list trailing bytes",
-     [] { Bytes b = encodeClientAddressList({{}}); b.push_back(0); return b; },
+     [] {
+         Bytes b = encodeClientAddressList({{}});
+         b.push_back(0);
+         return b;
+     },
      acceptsAddressList},
-    {"client list truncated count", [] { return Bytes{1, 0}; }, acceptsAddressList},
+    {"client list truncated count",
+     [] {
+         return Bytes{1, 0};
+     },
+     acceptsAddressList},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -175,14 +231,15 @@ INSTANTIATE_TEST_SUITE_P(Wire, DamagedInputTest, testing::ValuesIn(kDamagedInput
                          });
 
 TEST(Ipv4Text, StrictDottedQuad) {
-    struct Case { const char* text; bool valid; };
-    const Case cases[] = {{"0.0.0.0", true},       {"255.255.255.255", true},
-                          {"192.168.1.2", true},   {"", false},
-                          {"1.2.3", false},        {"1.2.3.4.", false},
-                          {"1.2.3.4.5", false},    {"01.2.3.4", false},
-                          {"1.2.3.256", false},    {"1.2.3.1000", false},
-                          {" 1.2.3.4", false},     {"1.2.3.4 ", false},
-                          {"1..3.4", false},       {"a.b.c.d", false}};
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {{"0.0.0.0", true},     {"255.255.255.255", true}, {"192.168.1.2", true},
+                          {"", false},           {"1.2.3", false},          {"1.2.3.4.", false},
+                          {"1.2.3.4.5", false},  {"01.2.3.4", false},       {"1.2.3.256", false},
+                          {"1.2.3.1000", false}, {" 1.2.3.4", false},       {"1.2.3.4 ", false},
+                          {"1..3.4", false},     {"a.b.c.d", false}};
     for (const Case& c : cases) EXPECT_EQ(parseIpv4(c.text).has_value(), c.valid) << c.text;
     EXPECT_EQ(parseOptionalIpv4(""), Ipv4{});
     EXPECT_EQ(formatIpv4(*parseIpv4("10.77.0.255")), "10.77.0.255");
@@ -195,7 +252,11 @@ TEST(ValueChecks, NetParamsRefusals) {
     good.webPort = 80;
     good.dataPort = 5000;
     EXPECT_TRUE(netParamsAcceptable(good));
-    auto with = [&](auto change) { NetParams p = good; change(p); return netParamsAcceptable(p); };
+    auto with = [&](auto change) {
+        NetParams p = good;
+        change(p);
+        return netParamsAcceptable(p);
+    };
     EXPECT_FALSE(with([](NetParams& p) { p.ip = {0, 0, 0, 0}; }));
     EXPECT_FALSE(with([](NetParams& p) { p.ip = {255, 1, 1, 1}; }));
     EXPECT_FALSE(with([](NetParams& p) { p.ip = {224, 0, 0, 0}; }));

@@ -210,17 +210,21 @@ TEST(FirmwareMaker, BreaksImagesTheWayItWasAsked) {
     ASSERT_TRUE(header);
     EXPECT_EQ(header->kind, FirmwareKind::Rom);
     EXPECT_EQ(header->version, "WEB 2.1");
-    EXPECT_TRUE(wire::firmwarePayloadMatches(*header, wire::ByteView(good).subspan(wire::kFirmwareHeaderSize)));
+    EXPECT_TRUE(wire::firmwarePayloadMatches(
+        *header, wire::ByteView(good).subspan(wire::kFirmwareHeaderSize)));
 
     order.breakage = FirmwareBreak::Header;
     wire::Bytes badHeader = makeFirmware(order);
-    EXPECT_FALSE(wire::decodeFirmwareHeader(wire::ByteView(badHeader).first(wire::kFirmwareHeaderSize)));
+    EXPECT_FALSE(
+        wire::decodeFirmwareHeader(wire::ByteView(badHeader).first(wire::kFirmwareHeaderSize)));
 
     order.breakage = FirmwareBreak::Crc;
     wire::Bytes badCrc = makeFirmware(order);
-    auto crcHeader = wire::decodeFirmwareHeader(wire::ByteView(badCrc).first(wire::kFirmwareHeaderSize));
+    auto crcHeader =
+        wire::decodeFirmwareHeader(wire::ByteView(badCrc).first(wire::kFirmwareHeaderSize));
     ASSERT_TRUE(crcHeader);
-    EXPECT_FALSE(wire::firmwarePayloadMatches(*crcHeader, wire::ByteView(badCrc).subspan(wire::kFirmwareHeaderSize)));
+    EXPECT_FALSE(wire::firmwarePayloadMatches(
+        *crcHeader, wire::ByteView(badCrc).subspan(wire::kFirmwareHeaderSize)));
 
     order.breakage = FirmwareBreak::Truncate;
     EXPECT_EQ(makeFirmware(order).size(), wire::kFirmwareHeaderSize + 500);

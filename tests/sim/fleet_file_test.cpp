@@ -16,7 +16,8 @@ TEST(FleetFile, ReadsEveryKindOfValue) {
         "mac=00:56:54:00:00:01 ip=192.168.1.10 name=\"Front door\" type=decoder channels=4 "
         "dialect=both user=admin password=\"p w\" web_version=none runtime=90 "
         "clients=\"1:192.168.1.2,pc-7;3:10.0.0.1\" client_list=old badpixels=7 measure=300 "
-        "sensor=10-200 loss=0.25 answer_loss=0.125 delay=40 garbage upgrade=stall osd=HALL fps=12  # trailing\n"
+        "sensor=10-200 loss=0.25 answer_loss=0.125 delay=40 garbage upgrade=stall osd=HALL fps=12  "
+        "# trailing\n"
         "mac=00-56-54-00-00-02 ip=10.77.0.5 data=9000\n");
     ASSERT_EQ(fleet.size(), 2u);
     const DeviceConfig& first = fleet[0];

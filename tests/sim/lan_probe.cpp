@@ -65,7 +65,8 @@ std::vector<Datagram> UdpProbe::collect(
         uint8_t buffer[2048];
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        ssize_t size = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        ssize_t size =
+            recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (size < 0) break;
         char text[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);

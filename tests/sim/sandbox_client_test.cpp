@@ -45,14 +45,16 @@ protected:
     std::optional<Status> upgrade(TcpProbe& probe, const wire::Bytes& image, uint8_t kindArea = 0) {
         wire::Bytes header(image.begin(), image.begin() + wire::kFirmwareHeaderSize);
         auto begin = probe.call(Command::UpgradeBegin, header, kindArea);
-        if (!begin || begin->header.status != Status::Done) return begin ? std::optional(begin->header.status) : std::nullopt;
+        if (!begin || begin->header.status != Status::Done)
+            return begin ? std::optional(begin->header.status) : std::nullopt;
         for (size_t offset = wire::kFirmwareHeaderSize; offset < image.size(); offset += 65536) {
             size_t end = std::min(image.size(), offset + 65536);
-            auto chunk = wire::encodeUpgradeChunk(
-                static_cast<uint32_t>(offset - wire::kFirmwareHeaderSize),
-                wire::ByteView(image.data() + offset, end - offset));
+            auto chunk =
+                wire::encodeUpgradeChunk(static_cast<uint32_t>(offset - wire::kFirmwareHeaderSize),
+                                         wire::ByteView(image.data() + offset, end - offset));
             auto data = probe.call(Command::UpgradeData, chunk);
-            if (!data || data->header.status != Status::Done) return data ? std::optional(data->header.status) : std::nullopt;
+            if (!data || data->header.status != Status::Done)
+                return data ? std::optional(data->header.status) : std::nullopt;
         }
         auto end = probe.call(Command::UpgradeEnd);
         return end ? std::optional(end->header.status) : std::nullopt;
@@ -73,7 +75,8 @@ TEST_F(ClientTest, LoginIsChallengeResponseAndGuardsTheCommands) {
     auto session = loggedIn("192.168.1.10");
     auto version = session->call(Command::GetVersion);
     ASSERT_TRUE(version);
-    EXPECT_EQ(wire::decodeVersionInfo(version->payload), (wire::VersionInfo{"B1", "V1.0", "TB", "T1"}));
+    EXPECT_EQ(wire::decodeVersionInfo(version->payload),
+              (wire::VersionInfo{"B1", "V1.0", "TB", "T1"}));
 
     // Another device's own credentials; the default ones fail there and end the connection.
     loggedIn("192.168.1.11", 9100, "admin", "s3cret");
@@ -88,7 +91,8 @@ TEST_F(ClientTest, ARecordedLoginIsUselessOnAnotherConnection) {
     ASSERT_TRUE(first.connect("192.168.1.10", 8000));
     auto challenge = first.call(Command::Challenge);
     ASSERT_TRUE(challenge);
-    wire::LoginRequest recorded{"246135",
+    wire::LoginRequest recorded{
+        "246135",
         wire::computeLoginProof(*wire::decodeNonce(challenge->payload), "246135", "246135")};
 
     TcpProbe replay;
@@ -112,20 +116,25 @@ TEST_F(ClientTest, CommandsAnswerWhatTheDeviceHolds) {
               (wire::ClientTextList{{"192.168.1.2", "pc-name"}, {"10.77.0.9"}}));
     auto old = cam->call(Command::GetConnectIp);
     EXPECT_EQ(wire::decodeClientAddressList(old->payload),
-              (wire::ClientAddressList{{*wire::parseIpv4("192.168.1.2")}, {*wire::parseIpv4("10.77.0.9")}}));
-    EXPECT_EQ(cam->call(Command::SyncTime, wire::encodeClock({2024, 2, 30, 6, 1, 2, 3}))->header.status,
-              Status::Invalid);
-    EXPECT_EQ(cam->call(Command::SyncTime, wire::encodeClock({2024, 3, 1, 6, 1, 2, 3}))->header.status,
-              Status::Done);
+              (wire::ClientAddressList{{*wire::parseIpv4("192.168.1.2")},
+                                       {*wire::parseIpv4("10.77.0.9")}}));
+    EXPECT_EQ(
+        cam->call(Command::SyncTime, wire::encodeClock({2024, 2, 30, 6, 1, 2, 3}))->header.status,
+        Status::Invalid);
+    EXPECT_EQ(
+        cam->call(Command::SyncTime, wire::encodeClock({2024, 3, 1, 6, 1, 2, 3}))->header.status,
+        Status::Done);
     EXPECT_EQ(cam->call(static_cast<Command>(77))->header.status, Status::UnknownCommand);
 
     wire::RemoteSettingsValues settings{"LOBBY", 4096, 15, 60, 40, 30, 20, 2};
-    EXPECT_EQ(cam->call(Command::SetRemoteSettings, wire::encodeRemoteSettings(settings))->header.status,
-              Status::Done);
+    EXPECT_EQ(
+        cam->call(Command::SetRemoteSettings, wire::encodeRemoteSettings(settings))->header.status,
+        Status::Done);
     EXPECT_EQ(wire::decodeRemoteSettings(cam->call(Command::GetRemoteSettings)->payload), settings);
     settings.bitrateKbps = 20000;
-    EXPECT_EQ(cam->call(Command::SetRemoteSettings, wire::encodeRemoteSettings(settings))->header.status,
-              Status::Invalid);
+    EXPECT_EQ(
+        cam->call(Command::SetRemoteSettings, wire::encodeRemoteSettings(settings))->header.status,
+        Status::Invalid);
 
     auto locked = loggedIn("192.168.1.11", 9100, "admin", "s3cret");
     EXPECT_EQ(locked->call(Command::GetWebVersion)->header.status, Status::NotSupported);
@@ -152,33 +161,41 @@ TEST_F(ClientTest, ItmTakesEffectAtOnceAndRomAfterARestart) {
     auto cam = loggedIn("192.168.1.10");
     auto itm = sim::makeFirmware({wire::FirmwareKind::Itm, "V2.0", "T2", 150000});
     EXPECT_EQ(upgrade(*cam, itm, uint8_t(wire::FirmwareKind::Itm)), Status::Done);
-    EXPECT_EQ(wire::decodeVersionInfo(cam->call(Command::GetVersion)->payload)->programVersion, "V2.0");
+    EXPECT_EQ(wire::decodeVersionInfo(cam->call(Command::GetVersion)->payload)->programVersion,
+              "V2.0");
 
     auto rom = sim::makeFirmware({wire::FirmwareKind::Rom, "W2", "TW2", 70000});
     EXPECT_EQ(upgrade(*cam, rom), Status::Done);
-    EXPECT_EQ(wire::decodeWebVersionInfo(cam->call(Command::GetWebVersion)->payload)->webVersion, "W1");
+    EXPECT_EQ(wire::decodeWebVersionInfo(cam->call(Command::GetWebVersion)->payload)->webVersion,
+              "W1");
 
     ASSERT_TRUE(broadcastAndWait(wire::encodeRestart(9, {0x00, 0x56, 0x54, 0x00, 0x02, 0x01})));
     ASSERT_TRUE(sim_->waitForLog("RESTART answered"));
     ASSERT_TRUE(waitUntilAnswering("192.168.1.10", 8000));
     auto after = loggedIn("192.168.1.10");
-    EXPECT_EQ(wire::decodeWebVersionInfo(after->call(Command::GetWebVersion)->payload)->webVersion, "W2");
+    EXPECT_EQ(wire::decodeWebVersionInfo(after->call(Command::GetWebVersion)->payload)->webVersion,
+              "W2");
 }
 
 TEST_F(ClientTest, BadFirmwareIsRefused) {
     auto cam = loggedIn("192.168.1.10");
-    auto badCrc = sim::makeFirmware({wire::FirmwareKind::Itm, "V3", "T3", 5000, sim::FirmwareBreak::Crc});
+    auto badCrc =
+        sim::makeFirmware({wire::FirmwareKind::Itm, "V3", "T3", 5000, sim::FirmwareBreak::Crc});
     EXPECT_EQ(upgrade(*cam, badCrc), Status::FirmwareRejected);
-    auto badHeader = sim::makeFirmware({wire::FirmwareKind::Itm, "V3", "T3", 5000, sim::FirmwareBreak::Header});
+    auto badHeader =
+        sim::makeFirmware({wire::FirmwareKind::Itm, "V3", "T3", 5000, sim::FirmwareBreak::Header});
     EXPECT_EQ(upgrade(*cam, badHeader), Status::FirmwareRejected);
     auto itm = sim::makeFirmware({wire::FirmwareKind::Itm, "V3", "T3", 5000});
     EXPECT_EQ(upgrade(*cam, itm, uint8_t(wire::FirmwareKind::Rom)), Status::FirmwareRejected);
     // Data out of order.
     wire::Bytes header(itm.begin(), itm.begin() + wire::kFirmwareHeaderSize);
     EXPECT_EQ(cam->call(Command::UpgradeBegin, header)->header.status, Status::Done);
-    EXPECT_EQ(cam->call(Command::UpgradeData, wire::encodeUpgradeChunk(100, wire::ByteView(itm).subspan(180, 10)))
-                  ->header.status, Status::Invalid);
-    EXPECT_EQ(wire::decodeVersionInfo(cam->call(Command::GetVersion)->payload)->programVersion, "V1.0");
+    EXPECT_EQ(cam->call(Command::UpgradeData,
+                        wire::encodeUpgradeChunk(100, wire::ByteView(itm).subspan(180, 10)))
+                  ->header.status,
+              Status::Invalid);
+    EXPECT_EQ(wire::decodeVersionInfo(cam->call(Command::GetVersion)->payload)->programVersion,
+              "V1.0");
 }
 
 TEST_F(ClientTest, UpgradeFaultsRejectBreakAndStall) {

@@ -10,7 +10,8 @@
 namespace vistrek::test {
 namespace {
 
-wire::NetParams paramsFor(const wire::Mac& mac, const std::string& ip, uint16_t web, uint16_t data) {
+wire::NetParams paramsFor(const wire::Mac& mac, const std::string& ip, uint16_t web,
+                          uint16_t data) {
     wire::NetParams params;
     params.mac = mac;
     params.ip = *wire::parseIpv4(ip);
@@ -29,7 +30,8 @@ TEST_F(DiscoveryTest, SearchIsAnsweredByEveryListeningDeviceFromItsOwnAddress) {
     startSimulator(
         "mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam-a type=server channels=4 gw=192.168.1.1 "
         "mcast=239.0.0.1 dns=192.168.1.1 web=8080 data=8000 mport=9000\n"
-        "mac=00:56:54:00:01:02 ip=10.77.0.5 name=foreign type=decoder channels=1 mask=255.255.255.0\n"
+        "mac=00:56:54:00:01:02 ip=10.77.0.5 name=foreign type=decoder channels=1 "
+        "mask=255.255.255.0\n"
         "mac=00:56:54:00:01:03 ip=192.168.1.14 name=slow delay=300\n"
         "mac=00:56:54:00:01:04 ip=192.168.1.15 name=noisy garbage\n"
         "mac=00:56:54:00:01:05 ip=192.168.1.16 name=mute silent\n");
@@ -40,10 +42,18 @@ TEST_F(DiscoveryTest, SearchIsAnsweredByEveryListeningDeviceFromItsOwnAddress) {
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->type, wire::DiscoveryType::SearchReply);
     EXPECT_EQ(camera->transaction, 0xABCD1234u);
-    wire::DeviceDescription expected{kCamera, 1, 4,
-        *wire::parseIpv4("192.168.1.10"), *wire::parseIpv4("255.255.255.0"),
-        *wire::parseIpv4("192.168.1.1"), *wire::parseIpv4("239.0.0.1"),
-        *wire::parseIpv4("192.168.1.1"), 8080, 8000, 9000, "cam-a"};
+    wire::DeviceDescription expected{kCamera,
+                                     1,
+                                     4,
+                                     *wire::parseIpv4("192.168.1.10"),
+                                     *wire::parseIpv4("255.255.255.0"),
+                                     *wire::parseIpv4("192.168.1.1"),
+                                     *wire::parseIpv4("239.0.0.1"),
+                                     *wire::parseIpv4("192.168.1.1"),
+                                     8080,
+                                     8000,
+                                     9000,
+                                     "cam-a"};
     EXPECT_EQ(wire::decodeDeviceDescription(camera->payload), expected);
     EXPECT_EQ(answers["192.168.1.10"].port, wire::kDiscoveryPort);
 
@@ -87,7 +97,12 @@ TEST_F(DiscoveryTest, ShortOrMalformedRequestsGetNoAnswer) {
         {"search one byte long", edited(goodSearch, [](auto& b) { b.push_back(0); }), everyone},
         // DETECT shorter than its answer, even sent to the device alone.
         {"detect with an 8-byte payload",
-         edited(goodDetect, [](auto& b) { b.resize(24); b[12] = 8; }), camera},
+         edited(goodDetect,
+                [](auto& b) {
+                    b.resize(24);
+                    b[12] = 8;
+                }),
+         camera},
         {"detect without its reserved bytes", edited(goodDetect, [](auto& b) { b.resize(24); }),
          camera},
         {"detect one byte short", edited(goodDetect, [](auto& b) { b.pop_back(); }), camera},
@@ -109,7 +124,8 @@ TEST_F(DiscoveryTest, ShortOrMalformedRequestsGetNoAnswer) {
 TEST_F(DiscoveryTest, EachDialectIsAnsweredOnlyOnItsOwnPort) {
     startSimulator(
         "mac=00:56:54:00:01:01 ip=192.168.1.10 name=current-only dialect=current\n"
-        "mac=00:56:54:00:01:02 ip=192.168.1.11 name=old-only dialect=old web=8081 data=8001 type=decoder channels=2\n"
+        "mac=00:56:54:00:01:02 ip=192.168.1.11 name=old-only dialect=old web=8081 data=8001 "
+        "type=decoder channels=2\n"
         "mac=00:56:54:00:01:03 ip=192.168.1.12 name=both dialect=both\n");
     UdpProbe currentProbe;
     currentProbe.send(wire::encodeSearch(1), "255.255.255.255", wire::kDiscoveryPort);
@@ -138,16 +154,19 @@ TEST_F(DiscoveryTest, EachDialectIsAnsweredOnlyOnItsOwnPort) {
 }
 
 TEST_F(DiscoveryTest, ModifyMovesTheDeviceAndItsListeners) {
-    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam web=8080 data=8000\n"
-                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=bystander\n");
+    startSimulator(
+        "mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam web=8080 data=8000\n"
+        "mac=00:56:54:00:01:02 ip=192.168.1.11 name=bystander\n");
     // A refused change leaves everything as it was.
-    auto refused = broadcastAndWait(wire::encodeModify(40, paramsFor(kCamera, "0.0.0.0", 81, 9001)));
+    auto refused =
+        broadcastAndWait(wire::encodeModify(40, paramsFor(kCamera, "0.0.0.0", 81, 9001)));
     ASSERT_TRUE(refused);
     auto refusedAck = wire::decodeDiscoveryDatagram(refused->bytes);
     ASSERT_TRUE(refusedAck);
     EXPECT_EQ(wire::decodeAck(refusedAck->payload)->status, uint16_t(wire::AckStatus::Refused));
 
-    auto answer = broadcastAndWait(wire::encodeModify(41, paramsFor(kCamera, "192.168.1.50", 81, 9001)));
+    auto answer =
+        broadcastAndWait(wire::encodeModify(41, paramsFor(kCamera, "192.168.1.50", 81, 9001)));
     ASSERT_TRUE(answer);
     auto ack = wire::decodeDiscoveryDatagram(answer->bytes);
     ASSERT_TRUE(ack);
@@ -158,7 +177,8 @@ TEST_F(DiscoveryTest, ModifyMovesTheDeviceAndItsListeners) {
     auto answers = search(2);
     EXPECT_EQ(answers.count("192.168.1.10"), 0u);
     ASSERT_EQ(answers.count("192.168.1.50"), 1u);
-    auto moved = wire::decodeDeviceDescription(wire::decodeDiscoveryDatagram(answers["192.168.1.50"].bytes)->payload);
+    auto moved = wire::decodeDeviceDescription(
+        wire::decodeDiscoveryDatagram(answers["192.168.1.50"].bytes)->payload);
     EXPECT_EQ(moved->serverName, "moved");
     EXPECT_EQ(moved->dataPort, 9001);
 
@@ -178,8 +198,9 @@ TEST_F(DiscoveryTest, ModifyMovesTheDeviceAndItsListeners) {
 }
 
 TEST_F(DiscoveryTest, RestartSilencesTheDeviceThenItRunsFromZero) {
-    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam restart=1500 runtime=5000\n"
-                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=bystander\n");
+    startSimulator(
+        "mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam restart=1500 runtime=5000\n"
+        "mac=00:56:54:00:01:02 ip=192.168.1.11 name=bystander\n");
     auto answer = broadcastAndWait(wire::encodeRestart(77, kCamera));
     ASSERT_TRUE(answer);
     auto ack = wire::decodeDiscoveryDatagram(answer->bytes);
@@ -207,8 +228,9 @@ TEST_F(DiscoveryTest, RestartSilencesTheDeviceThenItRunsFromZero) {
 }
 
 TEST_F(DiscoveryTest, LossDropsRoughlyThatShareOfRequests) {
-    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=lossy loss=0.5\n"
-                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=fence\n");
+    startSimulator(
+        "mac=00:56:54:00:01:01 ip=192.168.1.10 name=lossy loss=0.5\n"
+        "mac=00:56:54:00:01:02 ip=192.168.1.11 name=fence\n");
     const int requests = 40;
     UdpProbe probe;
     for (int i = 0; i < requests; ++i)
@@ -227,8 +249,9 @@ TEST_F(DiscoveryTest, LossDropsRoughlyThatShareOfRequests) {
 // without a search id, or a list naming the MAC at another address leave
 // it answering.
 TEST_F(DiscoveryTest, ADeviceListedAsKnownStaysSilentToThatSearch) {
-    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=listed dialect=both\n"
-                   "mac=00:56:54:00:01:02 ip=192.168.1.11 name=unlisted dialect=both\n");
+    startSimulator(
+        "mac=00:56:54:00:01:01 ip=192.168.1.10 name=listed dialect=both\n"
+        "mac=00:56:54:00:01:02 ip=192.168.1.11 name=unlisted dialect=both\n");
     const wire::KnownAnswer listed{kCamera, *wire::parseIpv4("192.168.1.10")};
     const wire::KnownAnswer elsewhere{{0x00, 0x56, 0x54, 0x00, 0x01, 0x02},
                                       *wire::parseIpv4("192.168.1.99")};
@@ -288,7 +311,8 @@ TEST_F(DiscoveryTest, AnswersAreSpreadWithinTheNamedSpreadAndRepeatsWhilePending
     // copy; both in whole milliseconds.
     const auto slackMs =
         std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first)
-            .count() + 1;
+            .count() +
+        1;
     auto answers = probe.collect(kDevices);
     ASSERT_EQ(answers.size(), static_cast<size_t>(kDevices));
     ASSERT_TRUE(sim_->waitForLogCount("udp:47800 SEARCH pending", kDevices));
@@ -319,7 +343,8 @@ TEST_F(DiscoveryTest, AnswersAreSpreadWithinTheNamedSpreadAndRepeatsWhilePending
 }
 
 TEST_F(DiscoveryTest, DetectAnswersOnlyUnicastAndAfterMeasuring) {
-    startSimulator("mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam badpixels=9 measure=400 sensor=10-200\n");
+    startSimulator(
+        "mac=00:56:54:00:01:01 ip=192.168.1.10 name=cam badpixels=9 measure=400 sensor=10-200\n");
     UdpProbe probe;
     probe.send(wire::encodeDetect(3, {0, 500}), "255.255.255.255", wire::kDiscoveryPort);
     EXPECT_TRUE(sim_->waitForLog("DETECT ignored"));
@@ -330,7 +355,8 @@ TEST_F(DiscoveryTest, DetectAnswersOnlyUnicastAndAfterMeasuring) {
     auto replies = probe.collect(1);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(sim_->countLog("DETECT busy"), 1);
-    EXPECT_TRUE(probe.collectUpToFence().empty()) << "the repeat during the measurement was answered";
+    EXPECT_TRUE(probe.collectUpToFence().empty())
+        << "the repeat during the measurement was answered";
     EXPECT_GE(replies[0].after, 390ms);
     EXPECT_LE(replies[0].bytes.size(), wire::encodeDetect(4, {0, 500}).size()) << "amplifies";
     auto reply = wire::decodeDiscoveryDatagram(replies[0].bytes);

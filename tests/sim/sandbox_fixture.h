@@ -18,9 +18,7 @@ namespace vistrek::test {
 
 class SandboxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VISTREK_NEED_SANDBOX();
-    }
+    void SetUp() override { VISTREK_NEED_SANDBOX(); }
 
     void startSimulator(const std::string& fleet) {
         sim_ = std::make_unique<SimulatorProcess>(fleet, std::vector<std::string>{"--seed", "7"});

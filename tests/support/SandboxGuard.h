@@ -11,12 +11,12 @@
 
 #include "SimulatorProcess.h"
 
-#define VISTREK_NEED_SANDBOX()                                                      \
-    do {                                                                            \
-        if (!::vistrek::test::SimulatorProcess::sandboxAvailable()) {               \
-            if (::vistrek::test::SimulatorProcess::sandboxRequired())               \
-                FAIL() << "the sandbox is required here and missing; "              \
-                       << ::vistrek::test::SimulatorProcess::kSkipReason;           \
-            GTEST_SKIP() << ::vistrek::test::SimulatorProcess::kSkipReason;         \
-        }                                                                           \
+#define VISTREK_NEED_SANDBOX()                                              \
+    do {                                                                    \
+        if (!::vistrek::test::SimulatorProcess::sandboxAvailable()) {       \
+            if (::vistrek::test::SimulatorProcess::sandboxRequired())       \
+                FAIL() << "the sandbox is required here and missing; "      \
+                       << ::vistrek::test::SimulatorProcess::kSkipReason;   \
+            GTEST_SKIP() << ::vistrek::test::SimulatorProcess::kSkipReason; \
+        }                                                                   \
     } while (false)

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,9 +83,9 @@ SimulatorProcess::SimulatorProcess(const std::string& fleetText, std::vector<std
     errorPath_ = folder_ + "/stderr.txt";
     std::ofstream(fleetPath) << fleetText;
     std::ofstream(logPath_).flush();  // exists before the first event
-    std::vector<std::string> arguments = {"ip",      "netns",   "exec", deviceNamespace(),
-                                          simulatorBinary(), "--fleet", fleetPath,
-                                          "--log",   logPath_};
+    std::vector<std::string> arguments = {
+        "ip",      "netns",   "exec",  deviceNamespace(), simulatorBinary(),
+        "--fleet", fleetPath, "--log", logPath_};
     arguments.insert(arguments.end(), extraArgs.begin(), extraArgs.end());
     try {
         start(arguments, readyTimeout);

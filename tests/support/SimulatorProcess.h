@@ -26,9 +26,9 @@
 //   endif()
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace vistrek::test {

@@ -33,13 +33,17 @@ bool copyMac(const uint8_t* from, wire::Mac& to) {
 int searchWith(discovery::Dialect dialect, int waitMs, VISTREK_DeviceFound onDeviceFound) {
     if (!g_running) return 0;
     return guarded(0, [&] {
-        return discovery::search(dialect, waitMs, [&](const discovery::FoundDevice& d) {
-            if (onDeviceFound == nullptr) return;
-            onDeviceFound(d.deviceType, d.serverName.c_str(), d.ip.c_str(), d.mac.data(),
-                          d.webPort, d.dataPort, d.netmask.c_str(), d.gateway.c_str(),
-                          d.multicastIp.c_str(), d.dns.c_str(), d.multicastPort,
-                          d.channelCount);
-        }) ? 1 : 0;
+        return discovery::search(dialect, waitMs,
+                                 [&](const discovery::FoundDevice& d) {
+                                     if (onDeviceFound == nullptr) return;
+                                     onDeviceFound(d.deviceType, d.serverName.c_str(), d.ip.c_str(),
+                                                   d.mac.data(), d.webPort, d.dataPort,
+                                                   d.netmask.c_str(), d.gateway.c_str(),
+                                                   d.multicastIp.c_str(), d.dns.c_str(),
+                                                   d.multicastPort, d.channelCount);
+                                 })
+                   ? 1
+                   : 0;
     });
 }
 

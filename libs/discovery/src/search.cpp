@@ -1,11 +1,11 @@
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
-#include <algorithm>
-#include <span>
 #include <unordered_map>
 
 #include "discovery_calls.h"
@@ -101,7 +101,8 @@ struct KeyHash {
         std::memcpy(&value, key.mac.data(), 6);
         std::uint32_t ip = 0;
         std::memcpy(&ip, key.ip.data(), 4);
-        return std::hash<std::uint64_t>{}(value ^ (std::uint64_t{ip} << 17) ^ (std::uint64_t{ip} >> 7));
+        return std::hash<std::uint64_t>{}(value ^ (std::uint64_t{ip} << 17) ^
+                                          (std::uint64_t{ip} >> 7));
     }
 };
 

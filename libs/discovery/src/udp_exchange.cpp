@@ -84,8 +84,7 @@ void shrinkAndEmpty(int fd) {
     const int size = 1;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     std::uint8_t sink[1];
-    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
-    }
+    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT | MSG_TRUNC) >= 0) {}
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <array>
 #include <deque>
 #include <initializer_list>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "library_state.h"
 #include "tcp_connection.h"
@@ -41,7 +41,7 @@ public:
     // Sends one request and waits for its answer; nothing on a transfer
     // failure or an answer that breaks the protocol (which ends the session).
     std::optional<Answer> call(wire::Command command, wire::ByteView payload = {},
-                              std::uint8_t areaTag = 0);
+                               std::uint8_t areaTag = 0);
 
     // The two halves, for pipelining: answers come back in request order.
     // areaTag goes into byte 0 of the header's area (UPGRADE_BEGIN: the

@@ -91,40 +91,38 @@ int TELAV_ClientInit(unsigned int /*message*/, void* /*window*/, int, int, int) 
 int TELAV_ClientGetVersion(const char*, const char* ip, const char* user, const char* password,
                            VersionRecord* version, uint16_t port) {
     if (version == nullptr) return refuseArguments();
-    return runCommand(ip, port, user, password, true, wire::Command::GetVersion, {},
-                      [&](wire::ByteView payload) {
-                          auto info = wire::decodeVersionInfo(payload);
-                          if (!info) return false;
-                          copyText(version->bspVersion, sizeof version->bspVersion, info->bspVersion);
-                          copyText(version->programVersion, sizeof version->programVersion,
-                                   info->programVersion);
-                          copyText(version->bspCompileTime, sizeof version->bspCompileTime,
-                                   info->bspCompileTime);
-                          copyText(version->programCompileTime,
-                                   sizeof version->programCompileTime, info->programCompileTime);
-                          return true;
-                      });
+    return runCommand(
+        ip, port, user, password, true, wire::Command::GetVersion, {}, [&](wire::ByteView payload) {
+            auto info = wire::decodeVersionInfo(payload);
+            if (!info) return false;
+            copyText(version->bspVersion, sizeof version->bspVersion, info->bspVersion);
+            copyText(version->programVersion, sizeof version->programVersion, info->programVersion);
+            copyText(version->bspCompileTime, sizeof version->bspCompileTime, info->bspCompileTime);
+            copyText(version->programCompileTime, sizeof version->programCompileTime,
+                     info->programCompileTime);
+            return true;
+        });
 }
 
 int TELAV_ClientGetWebVersion(const char*, const char* ip, const char* user, const char* password,
                               WebVersionRecord* version, uint16_t port) {
     if (version == nullptr) return refuseArguments();
-    return runCommand(ip, port, user, password, true, wire::Command::GetWebVersion, {},
-                      [&](wire::ByteView payload) {
-                          auto info = wire::decodeWebVersionInfo(payload);
-                          if (!info) return false;
-                          copyText(version->webVersion, sizeof version->webVersion, info->webVersion);
-                          copyText(version->webCompileTime, sizeof version->webCompileTime,
-                                   info->webCompileTime);
-                          return true;
-                      });
+    return runCommand(
+        ip, port, user, password, true, wire::Command::GetWebVersion, {},
+        [&](wire::ByteView payload) {
+            auto info = wire::decodeWebVersionInfo(payload);
+            if (!info) return false;
+            copyText(version->webVersion, sizeof version->webVersion, info->webVersion);
+            copyText(version->webCompileTime, sizeof version->webCompileTime, info->webCompileTime);
+            return true;
+        });
 }
 
 int TELAV_ClientSyncTime(const char*, const char* ip, const char* user, const char* password,
                          const ClockReading* clock, uint16_t port) {
     if (clock == nullptr) return refuseArguments();
-    const wire::Clock value{clock->year,  clock->month,  clock->day,   clock->weekday,
-                            clock->hour,  clock->minute, clock->second};
+    const wire::Clock value{clock->year, clock->month,  clock->day,   clock->weekday,
+                            clock->hour, clock->minute, clock->second};
     return runCommand(ip, port, user, password, true, wire::Command::SyncTime,
                       wire::encodeClock(value), kNoAnswerPayload);
 }
@@ -199,10 +197,9 @@ int TELAV_ClientSetRemoteSettings(const char*, const char* ip, const char* user,
     // The caption must carry its NUL inside the field, as on the wire.
     if (std::memchr(settings->osdText, 0, sizeof settings->osdText) == nullptr)
         return refuseArguments();
-    const wire::RemoteSettingsValues values{settings->osdText, settings->bitrateKbps,
-                                            settings->frameRate,  settings->brightness,
-                                            settings->contrast,   settings->saturation,
-                                            settings->hue,        settings->resolution};
+    const wire::RemoteSettingsValues values{
+        settings->osdText,  settings->bitrateKbps, settings->frameRate, settings->brightness,
+        settings->contrast, settings->saturation,  settings->hue,       settings->resolution};
     return runCommand(ip, port, user, password, true, wire::Command::SetRemoteSettings,
                       wire::encodeRemoteSettings(values), kNoAnswerPayload);
 }

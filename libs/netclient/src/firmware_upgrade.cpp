@@ -37,7 +37,9 @@ constexpr std::size_t kChunksPerWrite = 4;
 struct ImageFile {
     ImageFile() = default;
     ImageFile(ImageFile&& other) noexcept
-        : code(other.code), fd(std::exchange(other.fd, -1)), head(other.head),
+        : code(other.code),
+          fd(std::exchange(other.fd, -1)),
+          head(other.head),
           header(std::move(other.header)) {}
     ImageFile& operator=(ImageFile&&) = delete;
     ~ImageFile() {
@@ -97,8 +99,8 @@ public:
     bool take(unsigned life) {
         std::unique_lock lock(mutex_);
         // The release wakes nobody here; a short look suffices for it.
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(100),
-                                  [&] { return free_ > 0; })) {
+        while (
+            !changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return free_ > 0; })) {
             if (!stillAlive(life)) return false;
         }
         if (!stillAlive(life)) return false;
@@ -170,10 +172,10 @@ int sendPayload(ClientSession& session, ImageFile& image, unsigned life,
         crc = wire::crc32Update(crc, wire::ByteView(buffer.data(), size));
         for (std::size_t i = 0, at = 0; at < size; ++i, at += wire::kMaxUpgradeChunk) {
             wire::putU32(offsets[i].data(), static_cast<std::uint32_t>(offset + at));
-            session.queue(wire::Command::UpgradeData,
-                          {wire::ByteView(offsets[i]),
-                           wire::ByteView(buffer.data() + at,
-                                          std::min(wire::kMaxUpgradeChunk, size - at))});
+            session.queue(
+                wire::Command::UpgradeData,
+                {wire::ByteView(offsets[i]),
+                 wire::ByteView(buffer.data() + at, std::min(wire::kMaxUpgradeChunk, size - at))});
         }
         if (!session.flush()) return kUpgradeSendFailed;
         inFlight += chunks;
@@ -195,8 +197,8 @@ int transfer(wire::FirmwareKind kind, const UpgradeTarget& target, ImageFile& im
     if (int code = codeFor(session.login(target.user.c_str(), target.password.c_str())))
         return code;
     // The kind in the area lets the device refuse an image meant for the other flow.
-    if (int code = codeFor(session.call(wire::Command::UpgradeBegin, image.head,
-                                        static_cast<std::uint8_t>(kind))))
+    if (int code = codeFor(
+            session.call(wire::Command::UpgradeBegin, image.head, static_cast<std::uint8_t>(kind))))
         return code;
     const auto deadline = Steady::now() + transferBound(image.header.payloadLength);
     if (int code = sendPayload(session, image, life, deadline)) return code;

@@ -100,10 +100,11 @@ bool TcpConnection::connect(const wire::Ipv4& ip, std::uint16_t port, millisecon
     const asio::ip::tcp::endpoint endpoint(
         asio::ip::address_v4(asio::ip::address_v4::bytes_type{ip}), port);
     const std::size_t nothing = 0;
-    const bool connected = impl_->run(timeout, Wait::AtMost, nothing, [&](asio::error_code& result) {
-        impl_->socket.async_connect(endpoint,
-                                    [&result](const asio::error_code& error) { result = error; });
-    });
+    const bool connected =
+        impl_->run(timeout, Wait::AtMost, nothing, [&](asio::error_code& result) {
+            impl_->socket.async_connect(
+                endpoint, [&result](const asio::error_code& error) { result = error; });
+        });
     if (connected) {
         asio::error_code ignored;
         // Small request/answer exchanges: no waiting for more data to batch.

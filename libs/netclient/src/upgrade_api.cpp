@@ -96,8 +96,8 @@ int TELAV_ClientExit(void) {
     return 1;
 }
 
-int TELAV_ClientRomUpgradeStart(const char*, const char* ip, const char* user,
-                                const char* password, int port, const char* romPath) {
+int TELAV_ClientRomUpgradeStart(const char*, const char* ip, const char* user, const char* password,
+                                int port, const char* romPath) {
     if (!libraryRunning()) return 0;
     UpgradeBook& b = book();
     {
@@ -178,13 +178,15 @@ const char* TELAV_ClientErrorText(int code) {
         case TELAV_ROM_DONE: return "upgrade done";
         case TELAV_ROM_NONE: return "no upgrade started";
         case TELAV_ROM_OPEN_FAILED: return "cannot open the firmware file";
-        case TELAV_ROM_READ_FAILED: return "cannot read the firmware file, or it is not a valid image";
+        case TELAV_ROM_READ_FAILED:
+            return "cannot read the firmware file, or it is not a valid image";
         case TELAV_ROM_BAD_ADDRESS: return "invalid IP address, port or argument";
         case TELAV_ROM_LINK_FAILED: return "cannot connect to the device";
         case TELAV_ROM_SEND_FAILED: return "transfer failed, timed out or was cut short";
         case TELAV_ROM_LOGIN_REFUSED: return "login refused";
         case TELAV_ROM_START_FAILED: return "the device refused the request";
-        case TELAV_ITM_UNKNOWN_HANDLE: return "unknown upgrade handle, or the upgrade has not ended";
+        case TELAV_ITM_UNKNOWN_HANDLE:
+            return "unknown upgrade handle, or the upgrade has not ended";
         case TELAV_ITM_NOT_INITIALISED: return "library not initialised";
     }
     return "unknown code";

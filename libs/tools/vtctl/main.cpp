@@ -73,8 +73,8 @@ int clientCommand(const Args& a) {
         const std::time_t now = std::time(nullptr);
         std::tm t{};
         localtime_r(&now, &t);
-        const ClockReading clock{t.tm_year + 1900, uint8_t(t.tm_mon + 1), uint8_t(t.tm_mday),
-                                 uint8_t(t.tm_wday + 1), uint8_t(t.tm_hour), uint8_t(t.tm_min),
+        const ClockReading clock{t.tm_year + 1900,       uint8_t(t.tm_mon + 1), uint8_t(t.tm_mday),
+                                 uint8_t(t.tm_wday + 1), uint8_t(t.tm_hour),    uint8_t(t.tm_min),
                                  uint8_t(t.tm_sec)};
         ok = TELAV_ClientSyncTime("", ip, user, pass, &clock, port);
     } else if (c == "reset") {
@@ -139,7 +139,8 @@ int makeFirmware(const Args& a) {
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 131);
     const Bytes image = makeFirmwareImage(kind, a[2], a[3], payload);
     std::ofstream(a[5], std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     return 0;
 }
 
@@ -159,9 +160,9 @@ int discoveryCommand(const Args& a) {
     }
     if (c == "modify" && a.size() == 11 && macArg(a[1], mac)) {
         auto port = [&](int i) { return static_cast<uint16_t>(std::atoi(a[i].c_str())); };
-        const int ok = VISTREK_ModifyNetParam(mac, a[2].c_str(), a[3].c_str(), a[4].c_str(),
-                                              a[5].c_str(), a[6].c_str(), a[7].c_str(), port(8),
-                                              port(9), port(10), 0);
+        const int ok =
+            VISTREK_ModifyNetParam(mac, a[2].c_str(), a[3].c_str(), a[4].c_str(), a[5].c_str(),
+                                   a[6].c_str(), a[7].c_str(), port(8), port(9), port(10), 0);
         std::puts(ok ? "ok" : "failed");
         return ok ? 0 : 1;
     }
@@ -185,9 +186,12 @@ int main(int argc, char** argv) {
     VISTREK_Init();
     TELAV_ClientInit(1025, nullptr, 0, 0, 0);
     int code;
-    if ((args[0] == "rom" || args[0] == "itm") && args.size() == 6) code = upgrade(args);
-    else if (args.size() >= 3 && args[0] != "modify" && args[0] != "detect") code = clientCommand(args);
-    else code = discoveryCommand(args);
+    if ((args[0] == "rom" || args[0] == "itm") && args.size() == 6)
+        code = upgrade(args);
+    else if (args.size() >= 3 && args[0] != "modify" && args[0] != "detect")
+        code = clientCommand(args);
+    else
+        code = discoveryCommand(args);
     TELAV_ClientExit();
     VISTREK_Cleanup();
     return code;

@@ -71,8 +71,7 @@ std::optional<Ipv4> parseIpv4(std::string_view text) {
 
 std::string formatIpv4(const Ipv4& address) {
     char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address[0], address[1], address[2],
-                  address[3]);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
     return text;
 }
 

@@ -23,8 +23,8 @@ void appendCount(Bytes& out, std::size_t count) {
 // entries"; readEntry consumes one entry of entrySize bytes.
 template <typename Entry, typename ReadEntry>
 std::optional<std::vector<std::vector<Entry>>> decodeList(ByteView payload, int maxChannels,
-                                                         std::size_t entrySize,
-                                                         ReadEntry readEntry) {
+                                                          std::size_t entrySize,
+                                                          ReadEntry readEntry) {
     std::size_t at = 0;
     auto channels = readCount(payload, at, maxChannels);
     if (!channels) return std::nullopt;
@@ -60,10 +60,9 @@ Bytes encodeClientTextList(const ClientTextList& channels) {
 }
 
 std::optional<ClientTextList> decodeClientTextList(ByteView payload) {
-    return decodeList<std::string>(payload, kMaxChannelsEx, kClientTextSize,
-                                   [](const std::uint8_t* at) {
-                                       return getText(at, kClientTextSize);
-                                   });
+    return decodeList<std::string>(
+        payload, kMaxChannelsEx, kClientTextSize,
+        [](const std::uint8_t* at) { return getText(at, kClientTextSize); });
 }
 
 Bytes encodeClientAddressList(const ClientAddressList& channels) {

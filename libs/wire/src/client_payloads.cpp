@@ -52,16 +52,13 @@ bool decodeTexts(ByteView payload, std::initializer_list<std::string*> texts,
     return true;
 }
 
-bool isLeapYear(std::int32_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool isLeapYear(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 }  // namespace
 
 Bytes encodeVersionInfo(const VersionInfo& v) {
-    return encodeTexts(
-        {&v.bspVersion, &v.programVersion, &v.bspCompileTime, &v.programCompileTime},
-        kVersionTextSize);
+    return encodeTexts({&v.bspVersion, &v.programVersion, &v.bspCompileTime, &v.programCompileTime},
+                       kVersionTextSize);
 }
 
 std::optional<VersionInfo> decodeVersionInfo(ByteView payload) {
@@ -177,9 +174,9 @@ std::optional<RemoteSettingsValues> decodeRemoteSettings(ByteView payload) {
 }
 
 bool remoteSettingsInRange(const RemoteSettingsValues& s) {
-    return s.bitrateKbps >= 64 && s.bitrateKbps <= 16384 && s.frameRate >= 1 &&
-           s.frameRate <= 30 && s.brightness <= 100 && s.contrast <= 100 &&
-           s.saturation <= 100 && s.hue <= 100 && s.resolution <= 2;
+    return s.bitrateKbps >= 64 && s.bitrateKbps <= 16384 && s.frameRate >= 1 && s.frameRate <= 30 &&
+           s.brightness <= 100 && s.contrast <= 100 && s.saturation <= 100 && s.hue <= 100 &&
+           s.resolution <= 2;
 }
 
 }  // namespace vistrek::wire

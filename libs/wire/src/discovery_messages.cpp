@@ -12,8 +12,7 @@ namespace {
 constexpr std::uint8_t kMagic[4] = {'V', 'T', 'D', 'S'};
 constexpr std::size_t kNameSize = 40;
 
-Bytes startDatagram(DiscoveryType type, std::uint32_t transaction,
-                    std::size_t payloadSize) {
+Bytes startDatagram(DiscoveryType type, std::uint32_t transaction, std::size_t payloadSize) {
     Bytes out(kDiscoveryHeaderSize + payloadSize, 0);
     std::memcpy(out.data(), kMagic, 4);
     out[4] = kDiscoveryVersion;
@@ -133,7 +132,8 @@ std::optional<SearchRequest> decodeSearchRequest(ByteView payload) {
 
 Bytes encodeKnown(std::uint32_t transaction, std::span<const KnownAnswer> known) {
     detail::checkKnownCount(known);
-    Bytes out = startDatagram(DiscoveryType::Known, transaction, detail::knownListSize(known.size()));
+    Bytes out =
+        startDatagram(DiscoveryType::Known, transaction, detail::knownListSize(known.size()));
     detail::putKnownList(&out[kDiscoveryHeaderSize], known);
     return out;
 }

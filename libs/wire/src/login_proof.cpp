@@ -13,8 +13,7 @@ namespace {
 constexpr std::string_view kLoginLabel = "vistrek-login";
 }
 
-LoginProof computeLoginProof(const Nonce& nonce, std::string_view user,
-                             std::string_view password) {
+LoginProof computeLoginProof(const Nonce& nonce, std::string_view user, std::string_view password) {
     Bytes message(nonce.begin(), nonce.end());
     message.resize(nonce.size() + kUserFieldSize, 0);
     putText(&message[nonce.size()], kUserFieldSize, user);

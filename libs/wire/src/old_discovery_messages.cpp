@@ -27,8 +27,8 @@ Bytes startOld(std::uint8_t type, std::size_t size = kOldDatagramSize) {
 }
 
 bool hasOldHeader(ByteView datagram, std::uint8_t type) {
-    return datagram.size() == kOldDatagramSize &&
-           std::memcmp(datagram.data(), kOldMagic, 4) == 0 && datagram[4] == type;
+    return datagram.size() == kOldDatagramSize && std::memcmp(datagram.data(), kOldMagic, 4) == 0 &&
+           datagram[4] == type;
 }
 
 std::optional<Ipv4> getAddressText(const std::uint8_t* at) {

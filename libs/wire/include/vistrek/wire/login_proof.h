@@ -8,8 +8,7 @@
 namespace vistrek::wire {
 
 // HMAC-SHA256(key = password, nonce ‖ 20-byte user field ‖ "vistrek-login").
-LoginProof computeLoginProof(const Nonce& nonce, std::string_view user,
-                             std::string_view password);
+LoginProof computeLoginProof(const Nonce& nonce, std::string_view user, std::string_view password);
 
 // Compares in constant time, so a device leaks nothing about a near miss.
 bool loginProofsEqual(const LoginProof& a, const LoginProof& b);
