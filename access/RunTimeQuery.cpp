@@ -200,11 +200,25 @@ QString FormatRunTime(int32_t seconds)
 
 namespace {
 
+// Descriptors the query may hold at once: the open-file limit less room for
+// the rest of the program (upgrade workers, the log, the libraries), which
+// goes on while the devices are asked.
+std::size_t DescriptorRoom()
+{
+    constexpr std::size_t kReserve = 256;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    const std::size_t soft = std::size_t(limit.rlim_cur);
+    return soft > 2 * kReserve ? soft - kReserve : soft / 2;
+}
+
 std::vector<Exchange> AskAll(const std::vector<std::string>& ips, const RunTimeOptions& options)
 {
     std::vector<Exchange> exchanges(ips.size());
     std::size_t next = 0, open = 0;
-    const std::size_t maxInFlight = std::max<std::size_t>(1, options.maxInFlight);
+    const std::size_t maxInFlight =
+        std::max<std::size_t>(1, std::min(options.maxInFlight, DescriptorRoom()));
     std::vector<pollfd> polled;
     std::vector<Exchange*> owners;
     while (true) {

@@ -27,7 +27,8 @@ struct RunTimeOptions {
     std::chrono::milliseconds connectTimeout{3000};
     std::chrono::milliseconds replyTimeout{3000};
     // Connections open at once; the rest wait for a free place. By default
-    // every device at once, as far as the open-file limit allows.
+    // every device at once, as far as the open-file limit allows with room
+    // kept for the rest of the program.
     std::size_t maxInFlight = SIZE_MAX;
 };
 

@@ -1,7 +1,11 @@
 #include "DeviceSearch.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <atomic>
+#include <iterator>
+#include <utility>
 
 #include "BlockingCall.h"
 #include "DeviceLibraries.h"
@@ -12,6 +16,9 @@ namespace {
 
 constexpr int kCurrentSearchWaitMs = 2000;
 constexpr int kOlderSearchWaitMs = 1000;
+// The longest the window's thread adds rows before it handles its other
+// events again.
+constexpr qint64 kRowSliceMs = 40;
 
 // The library's callback carries no context, so the running search is found
 // here.
@@ -56,6 +63,10 @@ void DeviceSearch::Run()
                                  Prompts::Icon::Warning);
     }
     runningSearch.store(nullptr);
+    // Rows still waiting for their slice go in before the search ends, the
+    // window painting in between and taking no input, as during the calls.
+    while (RowsPending())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void DeviceSearch::Post(DeviceAnswer answer)
@@ -78,8 +89,28 @@ void DeviceSearch::AddPendingRows()
         answers.swap(pending_);
         handOverQueued_ = false;
     }
-    for (const DeviceAnswer& answer : answers)
-        AddDeviceRow(table_, answer);
+    // A slice at a time: each row costs more as the table grows, and tens of
+    // thousands waiting at once would hold the window's thread for long.
+    // What is left goes back in front, and the hand-over is queued again
+    // behind whatever else the window has to do.
+    QElapsedTimer slice;
+    slice.start();
+    auto next = answers.begin();
+    for (; next != answers.end() && !slice.hasExpired(kRowSliceMs); ++next)
+        AddDeviceRow(table_, *next);
+    if (next == answers.end())
+        return;
+    std::lock_guard lock(mutex_);
+    pending_.insert(pending_.begin(), std::make_move_iterator(next),
+                    std::make_move_iterator(answers.end()));
+    if (!std::exchange(handOverQueued_, true))
+        QMetaObject::invokeMethod(this, "AddPendingRows", Qt::QueuedConnection);
+}
+
+bool DeviceSearch::RowsPending()
+{
+    std::lock_guard lock(mutex_);
+    return !pending_.empty();
 }
 
 }  // namespace vistrek

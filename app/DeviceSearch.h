@@ -32,6 +32,7 @@ public:
 
 private:
     Q_INVOKABLE void AddPendingRows();
+    bool RowsPending();
 
     DiscoveryApi& discovery_;
     Prompts& prompts_;

@@ -2,8 +2,9 @@
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
-#include <array>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "CommandContext.h"
 #include "ControlIds.h"
@@ -132,9 +133,10 @@ std::vector<int> PickRowsForCommand(CommandContext& context, int command)
     return rows;
 }
 
-std::vector<int> SameDeviceAs(const DeviceTableModel& table, const std::vector<int>& rows)
+std::vector<int> SameDeviceAs(const DeviceTableModel& table, const std::vector<int>& rows,
+                              DeviceKey key)
 {
-    std::map<std::array<uint8_t, 6>, int> firstRowOf;
+    std::map<std::string, int> firstRowOf;
     std::vector<int> same;
     same.reserve(rows.size());
     for (int row : rows) {
@@ -143,17 +145,19 @@ std::vector<int> SameDeviceAs(const DeviceTableModel& table, const std::vector<i
             same.push_back(-1);
             continue;
         }
-        std::array<uint8_t, 6> mac{};
-        std::copy(std::begin(record->mac), std::end(record->mac), mac.begin());
-        const auto [found, first] = firstRowOf.emplace(mac, row);
+        std::string identity(reinterpret_cast<const char*>(record->mac), sizeof record->mac);
+        if (key == DeviceKey::kMacAndIp)
+            identity.append(record->ip, strnlen(record->ip, sizeof record->ip));
+        const auto [found, first] = firstRowOf.emplace(std::move(identity), row);
         same.push_back(first ? -1 : found->second);
     }
     return same;
 }
 
-std::vector<int> OneRowPerDevice(const DeviceTableModel& table, const std::vector<int>& rows)
+std::vector<int> OneRowPerDevice(const DeviceTableModel& table, const std::vector<int>& rows,
+                                 DeviceKey key)
 {
-    const std::vector<int> same = SameDeviceAs(table, rows);
+    const std::vector<int> same = SameDeviceAs(table, rows, key);
     std::vector<int> kept;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (same[i] < 0)

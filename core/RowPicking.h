@@ -41,11 +41,18 @@ std::vector<int> PickRows(PickWay way, const DeviceTableModel& table,
                           const QItemSelectionModel& selection);
 
 // A device that answers both search dialects has two rows, and a batch must
-// act on it once. For each of `rows`, the earlier one of them holding the
-// same device (by MAC), or -1 for the first row of each device.
-std::vector<int> SameDeviceAs(const DeviceTableModel& table, const std::vector<int>& rows);
+// act on it once. Commands that reach a device by IP take a row's MAC and IP
+// together as the device: a second MAC at the same IP, or a MAC cloned at
+// another IP, is another device and never hides the first. A command sent by
+// MAC alone (restart) takes the MAC.
+enum class DeviceKey { kMacAndIp, kMac };
+// For each of `rows`, the earlier one of them holding the same device, or -1
+// for the first row of each device.
+std::vector<int> SameDeviceAs(const DeviceTableModel& table, const std::vector<int>& rows,
+                              DeviceKey key = DeviceKey::kMacAndIp);
 // `rows` keeping only the first row of each device.
-std::vector<int> OneRowPerDevice(const DeviceTableModel& table, const std::vector<int>& rows);
+std::vector<int> OneRowPerDevice(const DeviceTableModel& table, const std::vector<int>& rows,
+                                 DeviceKey key = DeviceKey::kMacAndIp);
 
 // Applies a command's rule the way every command starts: an empty table ends
 // the command silently; nothing picked shows the command's message and moves

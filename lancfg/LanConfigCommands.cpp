@@ -67,9 +67,9 @@ void BatchRestart(CommandContext& context)
     if (rows.empty() || !Confirm(context, Text::tr("Are you sure to restart this device?")))
         return;
     int failed = 0;
-    // A device listed twice is restarted once: a second restart would find it
-    // already on its way down and fail.
-    for (int row : OneRowPerDevice(context.table, rows)) {
+    // A MAC listed twice is restarted once: the restart is addressed by MAC,
+    // and a second one would find the device already on its way down.
+    for (int row : OneRowPerDevice(context.table, rows, DeviceKey::kMac)) {
         const DeviceRecord* record = context.table.Record(row);
         if (!record || !context.discovery.Restart(record->mac, 0))
             ++failed;

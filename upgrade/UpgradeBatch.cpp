@@ -10,7 +10,6 @@ UpgradeBatch::UpgradeBatch(DiscoveryApi& discovery, NetClientApi& netClient, std
                            Sleeper& sleeper, Prompts& prompts, QWidget* owner, QObject* parent)
     : QObject(parent),
       logPath_(logPath),
-      sleeper_(sleeper),
       prompts_(prompts),
       owner_(owner),
       workers_(discovery, netClient, std::move(logPath), sleeper)
@@ -58,21 +57,21 @@ void UpgradeBatch::ProgressStep()
     emit upgradeButtonsEnabled(true);
     progressTimer_.stop();
     // Every result belongs in the log; say so when some could not get there.
-    const int lost = workers_.TakeLostLines();
+    const UpgradeWorkers::LostLines taken = workers_.TakeLostLines();
+    const int lost = taken.count;
     if (lost == 0)
         return;
     const QString log = QString::fromStdString(logPath_);
     const QString why =
-        workers_.LogRefused()
-            ? tr("%1 is not a regular file of its own (a link or something else "
-                 "stands there), so nothing was written through it: %2 upgrade "
-                 "result line(s) were printed on the standard error output instead.")
-                  .arg(log)
-                  .arg(lost)
-            : tr("%1 upgrade result line(s) could not be written to the log %2; "
-                 "they were printed on the standard error output instead.")
-                  .arg(lost)
-                  .arg(log);
+        taken.logRefused ? tr("%1 is not a regular file of its own (a link or something else "
+                              "stands there), so nothing was written through it: %2 upgrade "
+                              "result line(s) were printed on the standard error output instead.")
+                               .arg(log)
+                               .arg(lost)
+                         : tr("%1 upgrade result line(s) could not be written to the log %2; "
+                              "they were printed on the standard error output instead.")
+                               .arg(lost)
+                               .arg(log);
     prompts_.ShowMessage(owner_, why, Prompts::Buttons::Ok, Prompts::Icon::Warning);
 }
 

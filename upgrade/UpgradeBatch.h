@@ -29,7 +29,6 @@ public:
 
     UpgradeWorkers& Workers() { return workers_; }
     const std::string& LogPath() const { return logPath_; }
-    Sleeper& WorkerSleeper() { return sleeper_; }
 
     bool UpgradeInProgress() const { return upgradeInProgress_; }
     QTimer& ProgressTimer() { return progressTimer_; }
@@ -56,7 +55,6 @@ signals:
 
 private:
     std::string logPath_;
-    Sleeper& sleeper_;
     Prompts& prompts_;
     QWidget* owner_;
     UpgradeWorkers workers_;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <cstdio>
 
-#include "Clock.h"
 #include "CommandContext.h"
 #include "ControlIds.h"
 #include "DeviceDefaults.h"

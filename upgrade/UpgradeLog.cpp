@@ -144,13 +144,16 @@ LogOutcome WriteLogRecord(const std::string& path, const std::string& text, Slee
 {
     // The program's own writers queue here rather than spin on the file lock;
     // the file lock keeps other processes' records whole.
-    static std::mutex writers;
+    // Never destroyed: a worker may still write while the process exits.
+    static auto* writers = new std::mutex;
     std::size_t done = 0;
+    int failure = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         Outcome outcome;
         {
-            std::lock_guard turn(writers);
+            std::lock_guard turn(*writers);
             outcome = TryAppend(path, text, done);
+            failure = errno;
         }
         if (outcome == Outcome::kWritten)
             return LogOutcome::kWritten;
@@ -162,7 +165,7 @@ LogOutcome WriteLogRecord(const std::string& path, const std::string& text, Slee
         sleeper.SleepFor(kPause);
     }
     std::fprintf(stderr, "vistrek: could not write to the upgrade log %s (%s): %s", path.c_str(),
-                 std::strerror(errno), text.c_str() + done);
+                 std::strerror(failure), text.c_str() + done);
     return LogOutcome::kLost;
 }
 

@@ -149,9 +149,24 @@ std::string RomUpgradeTurn(UpgradeWorkers::Shared& s, const UpgradeJob& job)
     return result;
 }
 
+std::string RomLine(const UpgradeJob& job, const std::string& result)
+{
+    return std::string(job.ip) + " " + result + "\n";
+}
+
+std::string ItmLine(const UpgradeJob& job, int code)
+{
+    char line[256];
+    if (code == 0)
+        std::snprintf(line, sizeof line, "%s Upgrade ITM successful\n", job.ip);
+    else
+        std::snprintf(line, sizeof line, "%s Upgrade ITM fail:%d\n", job.ip, code);
+    return line;
+}
+
 void RomUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
 {
-    s.Append(std::string(job.ip) + " " + RomUpgradeTurn(s, job) + "\n");
+    s.Append(RomLine(job, RomUpgradeTurn(s, job)));
     --s.runningUpgrades;
 }
 
@@ -190,12 +205,7 @@ void ItmUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
         if (signalled || !started)
             ::close(event);
     }
-    char line[256];
-    if (code == 0)
-        std::snprintf(line, sizeof line, "%s Upgrade ITM successful\n", job.ip);
-    else
-        std::snprintf(line, sizeof line, "%s Upgrade ITM fail:%d\n", job.ip, code);
-    s.Append(line);
+    s.Append(ItmLine(job, code));
     --s.runningUpgrades;
 }
 
@@ -233,8 +243,9 @@ bool StartWorker(const std::shared_ptr<UpgradeWorkers::Shared>& shared, const Up
     return true;
 }
 
-// One row of a batch walk. Once the program is ending the gaps are skipped:
-// the remaining workers only write their lines.
+// One row of a batch walk. Once the program is ending no worker starts: the
+// remaining devices get, here, the line a worker refused the libraries
+// would write, so no thread outlives the end for it.
 void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
               const UpgradeWorkers::BatchStep& step, UpgradeWorkers::Kind kind,
               std::chrono::milliseconds gap)
@@ -244,13 +255,20 @@ void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
         return;
     }
     const UpgradeJob& job = std::get<UpgradeJob>(step);
+    if (shared->stopping) {
+        shared->Append(kind == UpgradeWorkers::Kind::kRom
+                           ? RomLine(job, FindRomState(TELAV_ROM_NONE)->text)
+                           : ItmLine(job, TELAV_ROM_SEND_FAILED));
+        --shared->runningUpgrades;
+        return;
+    }
     if (!StartWorker(shared, job, kind, Counted::kAlready)) {
         // No thread for this device: its line says so instead of a result.
         shared->Append(std::string(job.ip) + " Status:Start upgrade failed!\n");
         --shared->runningUpgrades;
         return;
     }
-    if (!shared->stopping && gap.count() > 0)
+    if (gap.count() > 0)
         shared->sleeper.SleepFor(gap);
 }
 
@@ -310,19 +328,9 @@ int UpgradeWorkers::Running() const
     return shared_->runningUpgrades;
 }
 
-void UpgradeWorkers::AppendLine(const std::string& line)
+UpgradeWorkers::LostLines UpgradeWorkers::TakeLostLines()
 {
-    shared_->Append(line);
-}
-
-int UpgradeWorkers::TakeLostLines()
-{
-    return shared_->lostLines.exchange(0);
-}
-
-bool UpgradeWorkers::LogRefused() const
-{
-    return shared_->logRefused;
+    return {shared_->lostLines.exchange(0), shared_->logRefused.exchange(false)};
 }
 
 void UpgradeWorkers::RefuseLibraryCalls()

@@ -48,13 +48,14 @@ public:
     // runningUpgrades: workers started and not yet logged.
     int Running() const;
 
-    // Appends a line to this batch's log, counting it when it is lost.
-    void AppendLine(const std::string& line);
-    // Lines that could not be written since the last call.
-    int TakeLostLines();
-    // Something other than a regular file stands at the log's path, so no
-    // line is written through it.
-    bool LogRefused() const;
+    // Lines that could not be written since the last call, and whether
+    // something other than a regular file stood at the log's path (so none
+    // was written through it).
+    struct LostLines {
+        int count = 0;
+        bool logRefused = false;
+    };
+    LostLines TakeLostLines();
 
     // For the start of the program's exit, before the libraries are released:
     // from now on no worker starts a library call, so none can reach a

@@ -258,6 +258,28 @@ TEST_F(BatchUpgradeCommand, ADeviceListedTwiceIsUpgradedOnceAndItsOtherRowSaysSo
                            "10.0.0.2 Upgrade ITM successful"}));
 }
 
+TEST_F(BatchUpgradeCommand, AMacAnsweringFromAnotherIpIsAnotherDevice)
+{
+    // A cloned or forged MAC must not keep the real device from its upgrade.
+    AddRow(table, 1);
+    DeviceAnswer clone;
+    clone.deviceType = 1;
+    clone.serverName = "clone";
+    clone.ip = "10.0.0.9";
+    clone.mac = {0, 0x56, 0x54, 0, 0, 1};
+    clone.dataPort = 8001;
+    AddDeviceRow(table, clone);
+    Check({0, 1});
+    ScriptUpgrade(kUpgradeItmBrowse, itm);
+    Run();
+    ASSERT_TRUE(WalkDone());
+    EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.1,"), 1);
+    EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.9,"), 1);
+    for (const char* ip : {"10.0.0.1", "10.0.0.9"})
+        netClient.FinishItm(ip);
+    ASSERT_TRUE(WorkersDone());
+}
+
 TEST_F(BatchUpgradeCommand, TheLastSuccessfulBrowseDecidesTheKind)
 {
     const struct {

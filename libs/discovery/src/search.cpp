@@ -235,9 +235,11 @@ bool runSearch(UdpExchange& exchange, Dialect dialect, milliseconds wait,
         for (std::size_t at = 0; at < unlisted.size(); at += wire::kMaxKnownPerDatagram) {
             const std::span<const wire::KnownAnswer> part(
                 unlisted.data() + at, std::min(wire::kMaxKnownPerDatagram, unlisted.size() - at));
+            // Once per interface: the limited broadcast reaches every device
+            // the directed one would, and the lists are the bulk of a round.
             exchange.send(current ? wire::encodeKnown(transaction, part)
                                   : wire::encodeOldKnown(transaction, part),
-                          port);
+                          port, /*firstOnly=*/true);
         }
         unlisted.clear();
     };

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <asio.hpp>
 #include <cerrno>
@@ -219,10 +220,14 @@ void UdpExchange::openUnicastSocket(const wire::Ipv4& destination) {
 
 bool UdpExchange::empty() const { return impl_->endpoints.empty(); }
 
-int UdpExchange::send(wire::ByteView datagram, std::uint16_t port) {
+int UdpExchange::send(wire::ByteView datagram, std::uint16_t port, bool firstOnly) {
     int sent = 0;
     for (auto& endpoint : impl_->endpoints) {
-        for (const auto& destination : endpoint->destinations) {
+        const std::size_t count = firstOnly
+                                      ? std::min<std::size_t>(1, endpoint->destinations.size())
+                                      : endpoint->destinations.size();
+        for (std::size_t d = 0; d < count; ++d) {
+            const auto& destination = endpoint->destinations[d];
             // One refused destination must not stop the rest.
             const asio::ip::udp::endpoint to(destination, port);
             for (int attempt = 0; attempt < 2; ++attempt) {

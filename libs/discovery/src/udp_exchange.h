@@ -36,7 +36,9 @@ public:
     // returns how many of those sends the kernel took. A full send buffer
     // is waited out briefly; any other refusal (no neighbour entry to be
     // had, a filter, a link gone) counts as not sent.
-    int send(wire::ByteView datagram, std::uint16_t port);
+    // With `firstOnly`, only each socket's first destination (the limited
+    // broadcast): for datagrams every device needs once, not once per path.
+    int send(wire::ByteView datagram, std::uint16_t port, bool firstOnly = false);
     // Receives until the deadline or until the handler returns true; returns
     // true in the latter case (the rest of a batch already read is dropped).
     bool receiveUntil(SteadyClock::time_point deadline, const DatagramHandler& handler);

@@ -180,9 +180,12 @@ int sendPayload(ClientSession& session, ImageFile& image, unsigned life,
         if (!session.flush()) return kUpgradeSendFailed;
         inFlight += chunks;
     }
-    for (; inFlight > 0; --inFlight)
+    // The last answers are awaited under the same bound; once all are in,
+    // the device holds the whole image and the transfer is not thrown away.
+    for (; inFlight > 0; --inFlight) {
+        if (Steady::now() > deadline) return kUpgradeSendFailed;
         if (int code = codeFor(session.receive(wire::Command::UpgradeData))) return code;
-    if (Steady::now() > deadline) return kUpgradeSendFailed;
+    }
     if (crc != image.header.payloadCrc) return kUpgradeReadFailed;
     return kUpgradeDone;
 }

@@ -20,8 +20,7 @@
 namespace vistrek::netclient {
 
 using std::chrono::milliseconds;
-
-milliseconds scaled(milliseconds timeout);
+using wire::scaled;
 
 // A connection that is not made by then fails.
 inline milliseconds connectTimeout() { return scaled(milliseconds(3000)); }
