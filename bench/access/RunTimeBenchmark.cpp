@@ -18,12 +18,11 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
 
 #include "BlockingCall.h"
 #include "RunTimeQuery.h"
+#include "WindowStall.h"
 
 namespace {
 
@@ -66,19 +65,13 @@ bool RawExchange(const std::string& ip)
 // ticks of a 10 ms timer on this (the window's) thread meanwhile.
 qint64 LongestStall(const std::vector<std::string>& ips, const vistrek::RunTimeOptions& options)
 {
-    qint64 longest = 0;
-    QElapsedTimer sinceTick;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longest = std::max(longest, sinceTick.restart()); });
-    sinceTick.start();
-    tick.start();
+    vistrek::bench::WindowStall stall;
+    stall.Start();
     vistrek::RunBlockingCall([&] {
         vistrek::QueryRunTimes(ips, options);
         return 1;
     });
-    return std::max(longest, sinceTick.elapsed());
+    return stall.Stop();
 }
 
 int main(int argc, char** argv)

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "MainDialog.h"
 #include "Prompts.h"
 #include "SimulatorProcess.h"
+#include "WindowStall.h"
 
 namespace {
 
@@ -94,20 +94,14 @@ int RunBenchmark(int argc, char** argv)
 
     // The window's thread: a 10 ms timer, and how late its ticks come while
     // the search runs (rows are added on this thread as answers arrive).
-    qint64 longestStall = 0;
-    QElapsedTimer sinceTick;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
-    sinceTick.start();
-    tick.start();
+    vistrek::bench::WindowStall stall;
+    stall.Start();
 
     QElapsedTimer clock;
     clock.start();
     window.Dispatch(vistrek::kSearchCommand);
     const double wallMs = double(clock.nsecsElapsed()) / 1e6;
-    tick.stop();
+    const qint64 longestStall = stall.Stop();
     const int rows = window.Table().rowCount();
 
     const int expected = ExpectedAnswers(devices);

@@ -20,7 +20,6 @@
 #include <unistd.h>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -44,6 +43,7 @@
 #include "UpgradeJob.h"
 #include "UpgradeLog.h"
 #include "UpgradeWorkers.h"
+#include "WindowStall.h"
 
 namespace {
 
@@ -227,20 +227,15 @@ int Stall(const char* file, const char* list, int count)
         bool done = false;
         QObject::connect(&batch, &UpgradeBatch::upgradeButtonsEnabled,
                          [&done](bool enabled) { done = enabled; });
-        // The window's thread: a 10 ms timer, and how late each tick comes.
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(&tick, &QTimer::timeout,
-                         [&] { longest = std::max(longest, sinceTick.restart()); });
+        bench::WindowStall stall;
         QTimer::singleShot(0, [&] {
-            sinceTick.start();
-            tick.start();
+            stall.Start();
             batch.WatchProgress();
             batch.Start(BatchOf(file, devices), UpgradeWorkers::Kind::kItm);
         });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = stall.Stop();
     }
     std::printf(
         "window thread: %d servers handed over and watched to the end, longest gap between "
