@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "ControlIds.h"
 #include "DeviceTableModel.h"
 #include "DialogBuilder.h"
 #include "LanInventory.h"
@@ -12,6 +13,9 @@
 
 namespace vistrek {
 namespace {
+
+constexpr const char* kRetryFailedUpgradesText =
+    QT_TRANSLATE_NOOP("vistrek::TableMenu", "Retry failed upgrades...");
 
 // Horizontal dialog base unit of the resource font the column widths were made for.
 constexpr double kResourceFontBaseX = 6.0;
@@ -52,6 +56,9 @@ std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
     for (const InventoryMenuItem& item : InventoryMenuItems())
         menu->addAction(QCoreApplication::translate(res::kTableMenuContext, item.text))
             ->setData(item.command);
+    menu->addSeparator();
+    menu->addAction(QCoreApplication::translate(res::kTableMenuContext, kRetryFailedUpgradesText))
+        ->setData(kRetryFailedUpgradesCommand);
     return menu;
 }
 

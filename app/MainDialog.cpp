@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <algorithm>
 
 #include "AboutDialog.h"
 #include "AccessCommands.h"
@@ -50,6 +52,7 @@ const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
     {kSelectAllCommand, &MainDialog::OnSelectAll},
     {kExportInventoryCommand, &MainDialog::OnExportInventory},
     {kMissingDevicesCommand, &MainDialog::OnMissingDevices},
+    {kRetryFailedUpgradesCommand, &MainDialog::OnRetryFailedUpgrades},
 };
 
 MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
@@ -71,6 +74,7 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     tableView_ = res::Control<QTableView>(*this, kDeviceTableControl);
     statusLabel_ = res::Control<QLabel>(*this, kStatusControl);
     clockLabel_ = res::Control<QLabel>(*this, kClockControl);
+    BuildSummaryStrip();
     ConnectControls();
 
     remoteParamControl_ = std::make_unique<RemoteParamHost>(
@@ -81,6 +85,12 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
             [this](const QString& text) { SetStatus(text); });
     connect(upgradeBatch_.get(), &UpgradeBatch::upgradeButtonsEnabled, this,
             [this](bool enable) { EnableUpgradeButtons(enable); });
+    connect(upgradeBatch_.get(), &UpgradeBatch::summaryChanged, summaryLabel_, &QLabel::setText);
+    connect(upgradeBatch_.get(), &UpgradeBatch::progressChanged, this, [this](int done, int total) {
+        progressBar_->setVisible(total > 0);
+        progressBar_->setRange(0, std::max(total, 1));
+        progressBar_->setValue(done);
+    });
     badPoints_ = std::make_unique<BadPointDetections>(discovery_, prompts_, this,
                                                       [this] { return exiting_; });
     // The detection's texts go to the status line alone; StatusText keeps its value.
@@ -94,6 +104,32 @@ MainDialog::~MainDialog()
 {
     OnDestroy();
     tableView_->setModel(nullptr);  // the view outlives the model it shows
+}
+
+// A strip under the status line for what a command counted (a batch's
+// report, a progress bar while it runs): the window grows by one line, and
+// the template's controls stay where they are.
+void MainDialog::BuildSummaryStrip()
+{
+    const res::DialogTemplate& dialog = *res::FindDialog(res::kMainDialog);
+    const res::BaseUnits units = res::DialogBaseUnits(res::DialogFont(dialog));
+    const QRect status = statusLabel_->geometry();
+    const QRect strip = res::DialogUnitsToPixels(units, 0, dialog.height, dialog.width, 14);
+    summaryLabel_ = new QLabel(this);
+    summaryLabel_->setTextFormat(Qt::PlainText);
+    summaryLabel_->setGeometry(status.x(), strip.y(), status.width(), status.height());
+    progressBar_ = new QProgressBar(this);
+    const QRect clock = clockLabel_->geometry();
+    const int left = res::Control<QLabel>(*this, kClockCaptionControl)->geometry().x();
+    progressBar_->setGeometry(left, strip.y(), clock.right() - left, status.height());
+    progressBar_->setFormat(QStringLiteral("%v / %m"));
+    progressBar_->hide();
+    setFixedSize(width(), strip.bottom() + 1);
+}
+
+QString MainDialog::SummaryText() const
+{
+    return summaryLabel_->text();
 }
 
 void MainDialog::ConnectControls()
@@ -262,6 +298,7 @@ CommandContext MainDialog::Context()
         .setStatus = [this](const QString& text) { SetStatus(text); },
         .focusTable = [this] { FocusTable(); },
         .showOnStatusLine = [this](const QString& text) { statusLabel_->setText(text); },
+        .showSummary = [this](const QString& text) { summaryLabel_->setText(text); },
         .clock = &clock_};
 }
 
@@ -337,6 +374,12 @@ void MainDialog::OnMissingDevices()
 {
     CommandContext context = Context();
     inventory_.ShowMissing(context);
+}
+
+void MainDialog::OnRetryFailedUpgrades()
+{
+    CommandContext context = Context();
+    RetryFailedUpgrades(context, *upgradeBatch_);
 }
 
 void MainDialog::OnModify()

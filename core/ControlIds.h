@@ -107,4 +107,10 @@ enum BadPointsControl : int {
     kBadPointsMaxEdit = 1027,
 };
 
+// Commands the table's menu adds after the resource's, numbered apart from
+// the resource's ids.
+enum AddedMenuCommand : int {
+    kRetryFailedUpgradesCommand = 1203,
+};
+
 }  // namespace vistrek
