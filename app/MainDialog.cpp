@@ -86,11 +86,8 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     connect(upgradeBatch_.get(), &UpgradeBatch::upgradeButtonsEnabled, this,
             [this](bool enable) { EnableUpgradeButtons(enable); });
     connect(upgradeBatch_.get(), &UpgradeBatch::summaryChanged, summaryLabel_, &QLabel::setText);
-    connect(upgradeBatch_.get(), &UpgradeBatch::progressChanged, this, [this](int done, int total) {
-        progressBar_->setVisible(total > 0);
-        progressBar_->setRange(0, std::max(total, 1));
-        progressBar_->setValue(done);
-    });
+    connect(upgradeBatch_.get(), &UpgradeBatch::progressChanged, this,
+            [this](int done, int total) { ShowProgress(done, total); });
     badPoints_ = std::make_unique<BadPointDetections>(discovery_, prompts_, this,
                                                       [this] { return exiting_; });
     // The detection's texts go to the status line alone; StatusText keeps its value.
@@ -115,16 +112,28 @@ void MainDialog::BuildSummaryStrip()
     const res::BaseUnits units = res::DialogBaseUnits(res::DialogFont(dialog));
     const QRect status = statusLabel_->geometry();
     const QRect strip = res::DialogUnitsToPixels(units, 0, dialog.height, dialog.width, 14);
+    const QRect clock = clockLabel_->geometry();
     summaryLabel_ = new QLabel(this);
     summaryLabel_->setTextFormat(Qt::PlainText);
-    summaryLabel_->setGeometry(status.x(), strip.y(), status.width(), status.height());
+    summaryLabel_->setGeometry(status.x(), strip.y(), clock.right() - status.x(), status.height());
     progressBar_ = new QProgressBar(this);
-    const QRect clock = clockLabel_->geometry();
     const int left = res::Control<QLabel>(*this, kClockCaptionControl)->geometry().x();
     progressBar_->setGeometry(left, strip.y(), clock.right() - left, status.height());
     progressBar_->setFormat(QStringLiteral("%v / %m"));
     progressBar_->hide();
     setFixedSize(width(), strip.bottom() + 1);
+}
+
+// While the bar shows, the counts make room for it; otherwise they take the
+// whole line, which a report's name needs.
+void MainDialog::ShowProgress(int done, int total)
+{
+    const bool shown = total > 0;
+    progressBar_->setVisible(shown);
+    progressBar_->setRange(0, std::max(total, 1));
+    progressBar_->setValue(done);
+    const int right = shown ? progressBar_->x() - 4 : progressBar_->geometry().right();
+    summaryLabel_->resize(right - summaryLabel_->x(), summaryLabel_->height());
 }
 
 QString MainDialog::SummaryText() const

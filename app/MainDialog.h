@@ -85,6 +85,7 @@ private:
     void BuildSystemMenu();
     void ConnectControls();
     void BuildSummaryStrip();
+    void ShowProgress(int done, int total);
     void OnDestroy();
     void SetStatus(const QString& text);
     void FocusTable();
