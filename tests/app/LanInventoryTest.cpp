@@ -180,21 +180,28 @@ TEST_F(LanInventoryTest, AnIpAnsweredByTwoMacsIsFlaggedOnBothRows)
     EXPECT_FALSE(Data("10.0.0.8", Qt::DecorationRole).isValid());
 }
 
-TEST_F(LanInventoryTest, TheTableMenuEndsWithTheInventoryItemsAndTheyRunTheirCommands)
+TEST_F(LanInventoryTest, TheTableMenuHasTheInventoryItemsAfterASeparatorAndTheyRunTheirCommands)
 {
     OpenWith({Device("10.0.0.10", 1)});
     Highlight({0});
     std::unique_ptr<QMenu> menu = window->MakeTableMenu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_GE(actions.size(), 3);
-    EXPECT_TRUE(actions[actions.size() - 3]->isSeparator());
+    const auto exportAt = std::find_if(actions.begin(), actions.end(),
+                                       [](QAction* action) {
+                                           return action->data().toInt() == kExportInventoryCommand;
+                                       }) -
+                          actions.begin();
+    ASSERT_GE(exportAt, 1);
+    ASSERT_LT(exportAt + 1, actions.size());
+    EXPECT_TRUE(actions[exportAt - 1]->isSeparator());
+    EXPECT_EQ(actions[exportAt + 1]->data().toInt(), kMissingDevicesCommand);
     prompts.savedFiles = {folder.filePath("menu.csv")};
     prompts.dialogScripts.push_back([](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Missing devices");
         return int(QDialog::Rejected);
     });
-    for (QAction* action : actions.mid(actions.size() - 2))
+    for (QAction* action : actions.mid(exportAt, 2))
         window->Dispatch(action->data().toInt());
     EXPECT_TRUE(QFile::exists(folder.filePath("menu.csv")));
     EXPECT_EQ(prompts.dialogsRun, 1);

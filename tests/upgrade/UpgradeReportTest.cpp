@@ -1,8 +1,8 @@
 // What a batch learns about each device: the image's header, the version
 // before and after, the report's lines and the retry. Recording libraries and
 // a manual clock: a device that never comes back costs no real time.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,12 +214,12 @@ TEST_P(ReportedDevice, GetsTheLineItsAnswersCallFor)
               c.upgraded ? 1 : 0);
     const QStringList lines = FileLines(batch.LastReport()->Path());
     ASSERT_EQ(lines.size(), 2);
-    const QString expected = QStringList{QString::fromLatin1(job.ip), "00-00-00-00-00-01",
-                                         "dev1", c.before, c.after,
-                                         UpgradeReport::ResultText(c.result),
-                                         CsvField(c.reason)}
-                                 .join(',') +
-                             ',';
+    const QString expected =
+        QStringList{
+            QString::fromLatin1(job.ip),         "00-00-00-00-00-01", "dev1", c.before, c.after,
+            UpgradeReport::ResultText(c.result), CsvField(c.reason)}
+            .join(',') +
+        ',';
     EXPECT_TRUE(lines[1].startsWith(expected)) << lines[1].toStdString();
     EXPECT_EQ(batch.RetryCount(), c.result == Result::kFailed || c.result == Result::kUnknown);
     EXPECT_EQ(LogLines(logPath).size(), 1) << "one update.log line whatever happened";
@@ -228,33 +228,120 @@ TEST_P(ReportedDevice, GetsTheLineItsAnswersCallFor)
 constexpr int kRefused = TELAV_ROM_START_FAILED;
 constexpr int kLinkFailed = TELAV_ROM_LINK_FAILED;
 
-INSTANTIATE_TEST_SUITE_P(
-    Confirmation, ReportedDevice,
-    ::testing::Values(
-        DeviceCase{"RomConfirmedOnceBackFromItsRestart", UpgradeKind::kRom,
-                   {"W1", "W1", "", "", "W2"}, 0, kLinkFailed, true, Result::kConfirmed, "W1",
-                   "W2", ""},
-        DeviceCase{"RomNeverBack", UpgradeKind::kRom, {"W1", ""}, 0, kLinkFailed, true,
-                   Result::kUnknown, "W1", "", "did not answer within 300 s"},
-        DeviceCase{"RomBackOnTheOldVersion", UpgradeKind::kRom, {"W1", "W1", "", "W1"}, 0,
-                   kLinkFailed, true, Result::kFailed, "W1", "W1", "runs W1, not the image's W2"},
-        DeviceCase{"RomNeverRestarted", UpgradeKind::kRom, {"W1"}, 0, 0, true, Result::kFailed,
-                   "W1", "W1", "still runs W1 after 300 s"},
-        DeviceCase{"RomAlreadyOnTheImage", UpgradeKind::kRom, {"W2"}, 0, 0, false,
-                   Result::kSkipped, "W2", "", "already runs W2"},
-        DeviceCase{"RomToADeviceWithoutAWebPage", UpgradeKind::kRom, {""}, 0, kRefused, false,
-                   Result::kSkipped, "", "", "has no web page: takes no ROM image"},
-        DeviceCase{"RomRefusedByTheDevice", UpgradeKind::kRom, {"W1"}, kRefused, 0, true,
-                   Result::kFailed, "W1", "", "Status:Start upgrade failed!"},
-        DeviceCase{"ItmConfirmedAtOnce", UpgradeKind::kItm, {"V1", "V2"}, 0, 0, true,
-                   Result::kConfirmed, "V1", "V2", ""},
-        DeviceCase{"ItmOnAnotherVersion", UpgradeKind::kItm, {"V1", "V3"}, 0, 0, true,
-                   Result::kFailed, "V1", "V3", "runs V3, not the image's V2"},
-        DeviceCase{"ItmFailed", UpgradeKind::kItm, {"V1"}, TELAV_ROM_SEND_FAILED, 0, true,
-                   Result::kFailed, "V1", "", "Upgrade ITM fail:-5"},
-        DeviceCase{"UnreadBeforeIsStillUpgraded", UpgradeKind::kItm, {"", "V2"}, 0, kLinkFailed,
-                   true, Result::kConfirmed, "", "V2", ""}),
-    [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Confirmation, ReportedDevice,
+                         ::testing::Values(DeviceCase{"RomConfirmedOnceBackFromItsRestart",
+                                                      UpgradeKind::kRom,
+                                                      {"W1", "W1", "", "", "W2"},
+                                                      0,
+                                                      kLinkFailed,
+                                                      true,
+                                                      Result::kConfirmed,
+                                                      "W1",
+                                                      "W2",
+                                                      ""},
+                                           DeviceCase{"RomNeverBack",
+                                                      UpgradeKind::kRom,
+                                                      {"W1", ""},
+                                                      0,
+                                                      kLinkFailed,
+                                                      true,
+                                                      Result::kUnknown,
+                                                      "W1",
+                                                      "",
+                                                      "did not answer within 300 s"},
+                                           DeviceCase{"RomBackOnTheOldVersion",
+                                                      UpgradeKind::kRom,
+                                                      {"W1", "W1", "", "W1"},
+                                                      0,
+                                                      kLinkFailed,
+                                                      true,
+                                                      Result::kFailed,
+                                                      "W1",
+                                                      "W1",
+                                                      "runs W1, not the image's W2"},
+                                           DeviceCase{"RomNeverRestarted",
+                                                      UpgradeKind::kRom,
+                                                      {"W1"},
+                                                      0,
+                                                      0,
+                                                      true,
+                                                      Result::kFailed,
+                                                      "W1",
+                                                      "W1",
+                                                      "still runs W1 after 300 s"},
+                                           DeviceCase{"RomAlreadyOnTheImage",
+                                                      UpgradeKind::kRom,
+                                                      {"W2"},
+                                                      0,
+                                                      0,
+                                                      false,
+                                                      Result::kSkipped,
+                                                      "W2",
+                                                      "",
+                                                      "already runs W2"},
+                                           DeviceCase{"RomToADeviceWithoutAWebPage",
+                                                      UpgradeKind::kRom,
+                                                      {""},
+                                                      0,
+                                                      kRefused,
+                                                      false,
+                                                      Result::kSkipped,
+                                                      "",
+                                                      "",
+                                                      "has no web page: takes no ROM image"},
+                                           DeviceCase{"RomRefusedByTheDevice",
+                                                      UpgradeKind::kRom,
+                                                      {"W1"},
+                                                      kRefused,
+                                                      0,
+                                                      true,
+                                                      Result::kFailed,
+                                                      "W1",
+                                                      "",
+                                                      "Status:Start upgrade failed!"},
+                                           DeviceCase{"ItmConfirmedAtOnce",
+                                                      UpgradeKind::kItm,
+                                                      {"V1", "V2"},
+                                                      0,
+                                                      0,
+                                                      true,
+                                                      Result::kConfirmed,
+                                                      "V1",
+                                                      "V2",
+                                                      ""},
+                                           DeviceCase{"ItmOnAnotherVersion",
+                                                      UpgradeKind::kItm,
+                                                      {"V1", "V3"},
+                                                      0,
+                                                      0,
+                                                      true,
+                                                      Result::kFailed,
+                                                      "V1",
+                                                      "V3",
+                                                      "runs V3, not the image's V2"},
+                                           DeviceCase{"ItmFailed",
+                                                      UpgradeKind::kItm,
+                                                      {"V1"},
+                                                      TELAV_ROM_SEND_FAILED,
+                                                      0,
+                                                      true,
+                                                      Result::kFailed,
+                                                      "V1",
+                                                      "",
+                                                      "Upgrade ITM fail:-5"},
+                                           DeviceCase{"UnreadBeforeIsStillUpgraded",
+                                                      UpgradeKind::kItm,
+                                                      {"", "V2"},
+                                                      0,
+                                                      kLinkFailed,
+                                                      true,
+                                                      Result::kConfirmed,
+                                                      "",
+                                                      "V2",
+                                                      ""}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vistrek::testing
