@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "ControlIds.h"
 #include "DeviceTableModel.h"
 #include "DialogBuilder.h"
 #include "LanInventory.h"
@@ -12,6 +13,9 @@
 
 namespace vistrek {
 namespace {
+
+constexpr char kChangePasswordText[] =
+    QT_TRANSLATE_NOOP("vistrek::TableMenu", "Change password...");
 
 // Horizontal dialog base unit of the resource font the column widths were made for.
 constexpr double kResourceFontBaseX = 6.0;
@@ -47,7 +51,11 @@ std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
         for (QAction* action : menu->actions())
             if (action->data().toInt() == entry.id)
                 action->setText(QCoreApplication::translate(res::kTableMenuContext, entry.text));
-    // The inventory's items come after the resource's, which stay as they are.
+    // Change password, then the inventory's items, come after the resource's,
+    // which stay as they are.
+    menu->addSeparator();
+    menu->addAction(QCoreApplication::translate(res::kTableMenuContext, kChangePasswordText))
+        ->setData(int(kChangePasswordCommand));
     menu->addSeparator();
     for (const InventoryMenuItem& item : InventoryMenuItems())
         menu->addAction(QCoreApplication::translate(res::kTableMenuContext, item.text))

@@ -17,6 +17,7 @@
 #include "DeviceTableView.h"
 #include "DialogBuilder.h"
 #include "LanConfigCommands.h"
+#include "PasswordChange.h"
 #include "Prompts.h"
 #include "Resources.h"
 #include "RowPicking.h"
@@ -50,6 +51,7 @@ const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
     {kSelectAllCommand, &MainDialog::OnSelectAll},
     {kExportInventoryCommand, &MainDialog::OnExportInventory},
     {kMissingDevicesCommand, &MainDialog::OnMissingDevices},
+    {kChangePasswordCommand, &MainDialog::OnChangePassword},
 };
 
 MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
@@ -339,6 +341,12 @@ void MainDialog::OnMissingDevices()
     inventory_.ShowMissing(context);
 }
 
+void MainDialog::OnChangePassword()
+{
+    CommandContext context = Context();
+    ChangePasswords(context);
+}
+
 void MainDialog::OnModify()
 {
     CommandContext context = Context();
@@ -396,7 +404,7 @@ void MainDialog::OnMacTool()
 void MainDialog::OnSyncTime()
 {
     CommandContext context = Context();
-    SyncTime(context);
+    SyncTime(context, clockSource_);
 }
 
 void MainDialog::OnCheckUsers()

@@ -104,6 +104,7 @@ private:
     void OnTableRightClick();
     void OnExportInventory();
     void OnMissingDevices();
+    void OnChangePassword();
 
     DiscoveryApi& discovery_;
     NetClientApi& netClient_;

@@ -31,6 +31,8 @@ struct CommandContext {
     std::function<void()> focusTable = [] {};
     // Writes the status line's text without assigning the status text.
     std::function<void(const QString&)> showOnStatusLine = [](const QString&) {};
+    // Shows a command's counts beside the status line (the status text stays).
+    std::function<void(const QString&)> showSummary = [](const QString&) {};
     // The PC's local time, as the clock tick last read it.
     const ClockReading* clock = nullptr;
 };

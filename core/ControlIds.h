@@ -23,7 +23,8 @@ enum Command : int {
     kRemoteSetCommand = 1030,
     kRunTimeCommand = 1100,
     kSelectAllCommand = 1120,
-    kAboutCommand = 16,  // system-menu entry
+    kChangePasswordCommand = 1210,  // the table's menu only, after the inventory's items
+    kAboutCommand = 16,             // system-menu entry
 };
 
 // Controls of the main window that are not commands.

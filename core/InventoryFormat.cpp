@@ -38,6 +38,8 @@ bool StartsLikeFormula(const QString& text)
     return !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front());
 }
 
+}  // namespace
+
 QString CsvField(QString text, CsvCells cells)
 {
     if (cells == CsvCells::Defused && StartsLikeFormula(text))
@@ -48,8 +50,6 @@ QString CsvField(QString text, CsvCells cells)
     text.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
-
-}  // namespace
 
 std::vector<QStringList> InventoryFlags(const std::vector<DeviceAnswer>& devices)
 {

@@ -21,6 +21,9 @@ std::vector<QStringList> InventoryFlags(const std::vector<DeviceAnswer>& devices
 // leading apostrophe, or written as the device sent it.
 enum class CsvCells { Defused, Raw };
 
+// One CSV field: quoted where a comma, quote or line break needs it.
+QString CsvField(QString text, CsvCells cells = CsvCells::Defused);
+
 // "ip,mac,name,type,flags" and one line per device; fields quoted where
 // needed, flags joined by ';'.
 QString InventoryCsv(const std::vector<DeviceAnswer>& devices, CsvCells cells = CsvCells::Defused);

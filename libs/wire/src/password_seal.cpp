@@ -27,7 +27,7 @@ Bytes sealNewPassword(const Nonce& nonce, std::string_view user, std::string_vie
     putText(out.data(), kPasswordFieldSize, newPassword.substr(0, kMaxPasswordLength));
     xorInto(out.data(), sessionDigest(nonce, user, currentPassword, kKeystreamLabel));
     const Digest mac = sessionDigest(nonce, user, currentPassword, kMacLabel,
-                                   ByteView(out.data(), kPasswordFieldSize));
+                                     ByteView(out.data(), kPasswordFieldSize));
     std::memcpy(&out[kPasswordFieldSize], mac.data(), mac.size());
     return out;
 }
