@@ -99,9 +99,8 @@ QString OffsetSummary(const std::vector<ClockRead>& reads)
 
 std::optional<qint64> ClockOffsetSeconds(const ClockReading& device, const QDateTime& pcLocal)
 {
-    const QDateTime deviceTime =
-        AsWallTime(QDate(device.year, device.month, device.day),
-                   QTime(device.hour, device.minute, device.second));
+    const QDateTime deviceTime = AsWallTime(QDate(device.year, device.month, device.day),
+                                            QTime(device.hour, device.minute, device.second));
     if (!deviceTime.isValid())
         return std::nullopt;
     return AsWallTime(pcLocal.date(), pcLocal.time()).msecsTo(deviceTime) / 1000;

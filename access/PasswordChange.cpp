@@ -33,10 +33,7 @@ constexpr std::size_t kFanOut = 16;
 // the toolkit made on the way are out of reach).
 class WipedBytes {
 public:
-    explicit WipedBytes(QString text) : bytes_(text.toUtf8())
-    {
-        text.fill(QChar(0));
-    }
+    explicit WipedBytes(const QString& text) : bytes_(text.toUtf8()) {}
     ~WipedBytes() { std::fill(bytes_.begin(), bytes_.end(), '\0'); }
     WipedBytes(const WipedBytes&) = delete;
     WipedBytes& operator=(const WipedBytes&) = delete;
@@ -87,7 +84,8 @@ std::vector<Change> ChangesFor(const DeviceTableModel& table, const std::vector<
     return changes;
 }
 
-void SendChanges(NetClientApi& netClient, std::vector<Change>& changes, const PasswordDialog& dialog)
+void SendChanges(NetClientApi& netClient, std::vector<Change>& changes,
+                 const PasswordDialog& dialog)
 {
     const WipedBytes user(dialog.UserName());
     const WipedBytes current(dialog.CurrentPassword());
@@ -97,9 +95,9 @@ void SendChanges(NetClientApi& netClient, std::vector<Change>& changes, const Pa
             Change& change = changes[i];
             if (!change.server)
                 return;
-            change.done = netClient.SetPassword(change.name.c_str(), change.ip.c_str(),
-                                                user.c_str(), current.c_str(), fresh.c_str(),
-                                                change.port) != 0;
+            change.done =
+                netClient.SetPassword(change.name.c_str(), change.ip.c_str(), user.c_str(),
+                                      current.c_str(), fresh.c_str(), change.port) != 0;
             if (!change.done)
                 change.cause = netClient.LastError();
         });

@@ -153,10 +153,11 @@ ClientSession::Answer ClientSession::login(wire::ByteView payload) {
 
 namespace {
 
-std::string clockText(const wire::Clock& clock) {
-    char text[40];
-    std::snprintf(text, sizeof text, "clock=%04d-%02u-%02u_%02u:%02u:%02u", clock.year, clock.month,
-                  clock.day, clock.hour, clock.minute, clock.second);
+// "clock=..." for what SYNC_TIME set, "reads=..." for what GET_TIME answered.
+std::string clockText(const char* label, const wire::Clock& clock) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s=%04d-%02u-%02u_%02u:%02u:%02u", label, clock.year,
+                  clock.month, clock.day, clock.hour, clock.minute, clock.second);
     return text;
 }
 
@@ -173,12 +174,12 @@ std::chrono::sys_seconds localWallClock() {
 ClientSession::Answer ClientSession::setClock(wire::ByteView payload) {
     auto clock = wire::decodeClock(payload);
     if (!clock) return {Status::Invalid, {}, "malformed"};
-    return {device_.setClock(*clock, Clock::now()), {}, clockText(*clock)};
+    return {device_.setClock(*clock, Clock::now()), {}, clockText("clock", *clock)};
 }
 
 ClientSession::Answer ClientSession::readClock() {
     wire::Clock clock = device_.readClock(Clock::now(), localWallClock());
-    return {Status::Done, wire::encodeClock(clock), clockText(clock)};
+    return {Status::Done, wire::encodeClock(clock), clockText("reads", clock)};
 }
 
 ClientSession::Answer ClientSession::setPassword(wire::ByteView payload) {

@@ -13,7 +13,7 @@ TEST(ClockOffset, DeviceMinusPcInWholeSecondsTowardZero)
         int pcMilliseconds;
         std::optional<qint64> offset;
     } cases[] = {
-        {{2024, 3, 1, 6, 0, 0, 2}, 0, 4},  // across midnight and a leap day
+        {{2024, 3, 1, 6, 0, 0, 2}, 0, 4},        // across midnight and a leap day
         {{2024, 2, 29, 5, 23, 59, 58}, 900, 0},  // the device shows whole seconds only
         {{2024, 2, 29, 5, 23, 59, 50}, 700, -8},
         {{2023, 2, 29, 4, 0, 0, 0}, 0, std::nullopt},  // no such day
@@ -44,12 +44,9 @@ protected:
     ClockReading PcClockPlus(int seconds) const
     {
         const QDateTime t = clock.LocalTime().addSecs(seconds);
-        return ClockReading{t.date().year(),
-                            uint8_t(t.date().month()),
-                            uint8_t(t.date().day()),
-                            uint8_t(t.date().dayOfWeek() % 7 + 1),
-                            uint8_t(t.time().hour()),
-                            uint8_t(t.time().minute()),
+        return ClockReading{t.date().year(),           uint8_t(t.date().month()),
+                            uint8_t(t.date().day()),   uint8_t(t.date().dayOfWeek() % 7 + 1),
+                            uint8_t(t.time().hour()),  uint8_t(t.time().minute()),
                             uint8_t(t.time().second())};
     }
 };

@@ -118,9 +118,8 @@ protected:
 
     void Run()
     {
-        CommandContext context =
-            WindowContext([this](const QString& text) { statuses << text; },
-                          [this](const QString& text) { summaries << text; });
+        CommandContext context = WindowContext([this](const QString& text) { statuses << text; },
+                                               [this](const QString& text) { summaries << text; });
         ChangePasswords(context);
     }
 
