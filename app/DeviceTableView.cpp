@@ -14,8 +14,10 @@
 namespace vistrek {
 namespace {
 
-constexpr char kChangePasswordText[] =
+constexpr const char* kChangePasswordText =
     QT_TRANSLATE_NOOP("vistrek::TableMenu", "Change password...");
+constexpr const char* kRetryFailedUpgradesText =
+    QT_TRANSLATE_NOOP("vistrek::TableMenu", "Retry failed upgrades...");
 
 // Horizontal dialog base unit of the resource font the column widths were made for.
 constexpr double kResourceFontBaseX = 6.0;
@@ -51,15 +53,18 @@ std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
         for (QAction* action : menu->actions())
             if (action->data().toInt() == entry.id)
                 action->setText(QCoreApplication::translate(res::kTableMenuContext, entry.text));
-    // Change password, then the inventory's items, come after the resource's,
-    // which stay as they are.
+    // Change password, the inventory's items and the upgrade's retry come after
+    // the resource's, which stay as they are.
     menu->addSeparator();
     menu->addAction(QCoreApplication::translate(res::kTableMenuContext, kChangePasswordText))
-        ->setData(int(kChangePasswordCommand));
+        ->setData(kChangePasswordCommand);
     menu->addSeparator();
     for (const InventoryMenuItem& item : InventoryMenuItems())
         menu->addAction(QCoreApplication::translate(res::kTableMenuContext, item.text))
             ->setData(item.command);
+    menu->addSeparator();
+    menu->addAction(QCoreApplication::translate(res::kTableMenuContext, kRetryFailedUpgradesText))
+        ->setData(kRetryFailedUpgradesCommand);
     return menu;
 }
 

@@ -17,7 +17,8 @@ class DeviceTableModel;
 void SetUpDeviceTableView(QTableView& view, DeviceTableModel& model);
 
 // The table's context menu (menu 144) with its English texts, then Change
-// password and the inventory's items; each item carries its command id.
+// password, the inventory's items and the upgrade's retry; each item carries
+// its command id.
 std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent);
 
 }  // namespace vistrek

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <algorithm>
 
 #include "AboutDialog.h"
 #include "AccessCommands.h"
@@ -52,6 +54,7 @@ const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
     {kExportInventoryCommand, &MainDialog::OnExportInventory},
     {kMissingDevicesCommand, &MainDialog::OnMissingDevices},
     {kChangePasswordCommand, &MainDialog::OnChangePassword},
+    {kRetryFailedUpgradesCommand, &MainDialog::OnRetryFailedUpgrades},
 };
 
 MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts& prompts,
@@ -73,6 +76,7 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     tableView_ = res::Control<QTableView>(*this, kDeviceTableControl);
     statusLabel_ = res::Control<QLabel>(*this, kStatusControl);
     clockLabel_ = res::Control<QLabel>(*this, kClockControl);
+    BuildSummaryStrip();
     ConnectControls();
 
     remoteParamControl_ = std::make_unique<RemoteParamHost>(
@@ -83,6 +87,9 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
             [this](const QString& text) { SetStatus(text); });
     connect(upgradeBatch_.get(), &UpgradeBatch::upgradeButtonsEnabled, this,
             [this](bool enable) { EnableUpgradeButtons(enable); });
+    connect(upgradeBatch_.get(), &UpgradeBatch::summaryChanged, summaryLabel_, &QLabel::setText);
+    connect(upgradeBatch_.get(), &UpgradeBatch::progressChanged, this,
+            [this](int done, int total) { ShowProgress(done, total); });
     badPoints_ = std::make_unique<BadPointDetections>(discovery_, prompts_, this,
                                                       [this] { return exiting_; });
     // The detection's texts go to the status line alone; StatusText keeps its value.
@@ -96,6 +103,44 @@ MainDialog::~MainDialog()
 {
     OnDestroy();
     tableView_->setModel(nullptr);  // the view outlives the model it shows
+}
+
+// A strip under the status line for what a command counted (a batch's
+// report, a progress bar while it runs): the window grows by one line, and
+// the template's controls stay where they are.
+void MainDialog::BuildSummaryStrip()
+{
+    const res::DialogTemplate& dialog = *res::FindDialog(res::kMainDialog);
+    const res::BaseUnits units = res::DialogBaseUnits(res::DialogFont(dialog));
+    const QRect status = statusLabel_->geometry();
+    const QRect strip = res::DialogUnitsToPixels(units, 0, dialog.height, dialog.width, 14);
+    const QRect clock = clockLabel_->geometry();
+    summaryLabel_ = new QLabel(this);
+    summaryLabel_->setTextFormat(Qt::PlainText);
+    summaryLabel_->setGeometry(status.x(), strip.y(), clock.right() - status.x(), status.height());
+    progressBar_ = new QProgressBar(this);
+    const int left = res::Control<QLabel>(*this, kClockCaptionControl)->geometry().x();
+    progressBar_->setGeometry(left, strip.y(), clock.right() - left, status.height());
+    progressBar_->setFormat(QStringLiteral("%v / %m"));
+    progressBar_->hide();
+    setFixedSize(width(), strip.bottom() + 1);
+}
+
+// While the bar shows, the counts make room for it; otherwise they take the
+// whole line, which a report's name needs.
+void MainDialog::ShowProgress(int done, int total)
+{
+    const bool shown = total > 0;
+    progressBar_->setVisible(shown);
+    progressBar_->setRange(0, std::max(total, 1));
+    progressBar_->setValue(done);
+    const int right = shown ? progressBar_->x() - 4 : progressBar_->geometry().right();
+    summaryLabel_->resize(right - summaryLabel_->x(), summaryLabel_->height());
+}
+
+QString MainDialog::SummaryText() const
+{
+    return summaryLabel_->text();
 }
 
 void MainDialog::ConnectControls()
@@ -264,6 +309,7 @@ CommandContext MainDialog::Context()
         .setStatus = [this](const QString& text) { SetStatus(text); },
         .focusTable = [this] { FocusTable(); },
         .showOnStatusLine = [this](const QString& text) { statusLabel_->setText(text); },
+        .showSummary = [this](const QString& text) { summaryLabel_->setText(text); },
         .clock = &clock_};
 }
 
@@ -345,6 +391,12 @@ void MainDialog::OnChangePassword()
 {
     CommandContext context = Context();
     ChangePasswords(context);
+}
+
+void MainDialog::OnRetryFailedUpgrades()
+{
+    CommandContext context = Context();
+    RetryFailedUpgrades(context, *upgradeBatch_);
 }
 
 void MainDialog::OnModify()

@@ -21,6 +21,7 @@
 
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTableView;
 
 namespace vistrek {
@@ -50,6 +51,9 @@ public:
     DeviceTableModel& Table() { return deviceTable_; }
     QTableView& TableView() { return *tableView_; }
     const QString& StatusText() const { return statusText_; }
+    // The last command's counts, shown beside the status line.
+    QString SummaryText() const;
+    UpgradeBatch& Upgrades() { return *upgradeBatch_; }
     const ClockReading& CurrentClock() const { return clock_; }
     bool SelectAllChecked() const { return selectAllChecked_; }
     bool Exiting() const { return exiting_; }
@@ -80,6 +84,8 @@ private:
     void SetEnglishTexts();
     void BuildSystemMenu();
     void ConnectControls();
+    void BuildSummaryStrip();
+    void ShowProgress(int done, int total);
     void OnDestroy();
     void SetStatus(const QString& text);
     void FocusTable();
@@ -105,6 +111,7 @@ private:
     void OnExportInventory();
     void OnMissingDevices();
     void OnChangePassword();
+    void OnRetryFailedUpgrades();
 
     DiscoveryApi& discovery_;
     NetClientApi& netClient_;
@@ -121,6 +128,8 @@ private:
     QTableView* tableView_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* clockLabel_ = nullptr;
+    QLabel* summaryLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     QTimer clockTimer_;
     Clock& clockSource_;

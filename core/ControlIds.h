@@ -23,8 +23,7 @@ enum Command : int {
     kRemoteSetCommand = 1030,
     kRunTimeCommand = 1100,
     kSelectAllCommand = 1120,
-    kChangePasswordCommand = 1210,  // the table's menu only, after the inventory's items
-    kAboutCommand = 16,             // system-menu entry
+    kAboutCommand = 16,  // system-menu entry
 };
 
 // Controls of the main window that are not commands.
@@ -106,6 +105,13 @@ enum BadPointsControl : int {
     kBadPointsMinLabel = 1117,
     kBadPointsAdviceLabel = 1118,
     kBadPointsMaxEdit = 1027,
+};
+
+// Commands the table's menu adds after the resource's, numbered apart from
+// the resource's ids.
+enum AddedMenuCommand : int {
+    kRetryFailedUpgradesCommand = 1203,
+    kChangePasswordCommand = 1210,
 };
 
 }  // namespace vistrek

@@ -21,7 +21,8 @@ std::vector<QStringList> InventoryFlags(const std::vector<DeviceAnswer>& devices
 // leading apostrophe, or written as the device sent it.
 enum class CsvCells { Defused, Raw };
 
-// One CSV field: quoted where a comma, quote or line break needs it.
+// One CSV cell: quoted where needed and, when defused, with an apostrophe
+// before a text a spreadsheet would run as a formula.
 QString CsvField(QString text, CsvCells cells = CsvCells::Defused);
 
 // "ip,mac,name,type,flags" and one line per device; fields quoted where

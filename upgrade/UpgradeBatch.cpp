@@ -1,7 +1,10 @@
 #include "UpgradeBatch.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 
+#include "FirmwareImage.h"
 #include "Prompts.h"
 
 namespace vistrek {
@@ -16,6 +19,8 @@ UpgradeBatch::UpgradeBatch(DiscoveryApi& discovery, NetClientApi& netClient, std
 {
     progressTimer_.setInterval(kProgressPeriodMs);
     connect(&progressTimer_, &QTimer::timeout, this, &UpgradeBatch::ProgressStep);
+    reportTimer_.setInterval(kProgressPeriodMs);
+    connect(&reportTimer_, &QTimer::timeout, this, &UpgradeBatch::ReportStep);
 }
 
 void UpgradeBatch::WatchProgress()
@@ -23,14 +28,71 @@ void UpgradeBatch::WatchProgress()
     progressTimer_.start();
 }
 
-void UpgradeBatch::Start(std::vector<UpgradeWorkers::BatchStep> steps, UpgradeWorkers::Kind kind)
+void UpgradeBatch::Start(std::vector<UpgradeWorkers::BatchStep> steps, UpgradeWorkers::Kind kind,
+                         std::string filePath, std::string imageVersion)
 {
     const bool anyServer = std::any_of(steps.begin(), steps.end(), [](const auto& step) {
         return std::holds_alternative<UpgradeJob>(step);
     });
-    workers_.StartBatch(std::move(steps), kind, kStartGap);
+    const int devices = int(std::count_if(steps.begin(), steps.end(), [](const auto& step) {
+        return !std::holds_alternative<std::string>(step);
+    }));
+    report_ = std::make_shared<UpgradeReport>(
+        UpgradeReport::PathBeside(logPath_, QDateTime::currentDateTime()), devices, kind,
+        std::move(imageVersion), std::move(filePath));
+    workers_.StartBatch(std::move(steps), kind, kStartGap, report_);
     if (anyServer)
         WorkerStarted();
+    ReportStep();
+    reportTimer_.start();
+}
+
+int UpgradeBatch::RetryCount() const
+{
+    return report_ ? int(report_->RetryJobs().size()) : 0;
+}
+
+int UpgradeBatch::RetryFailed()
+{
+    if (!report_)
+        return 0;
+    const std::vector<UpgradeJob> jobs = report_->RetryJobs();
+    if (jobs.empty())
+        return 0;
+    const UpgradeWorkers::Kind kind = report_->Kind();
+    const std::string filePath = report_->FilePath();
+    const std::optional<ImageHeader> header = ReadImageHeader(filePath);
+    WatchProgress();
+    Start(std::vector<UpgradeWorkers::BatchStep>(jobs.begin(), jobs.end()), kind, filePath,
+          header ? header->version : std::string());
+    return int(jobs.size());
+}
+
+void UpgradeBatch::ReportStep()
+{
+    if (!report_)
+        return;
+    const UpgradeReport::Counts counts = report_->Tally();
+    const QString tally = tr("%1 confirmed, %2 failed, %3 unknown, %4 skipped")
+                              .arg(counts.confirmed)
+                              .arg(counts.failed)
+                              .arg(counts.unknown)
+                              .arg(counts.skipped);
+    if (!report_->Complete()) {
+        emit progressChanged(counts.Done(), report_->Expected());
+        emit summaryChanged(tr("Upgrade: %1 of %2 devices done (%3)")
+                                .arg(counts.Done())
+                                .arg(report_->Expected())
+                                .arg(tally));
+        return;
+    }
+    reportTimer_.stop();
+    emit progressChanged(0, 0);
+    const std::string failure = report_->WriteFailure();
+    const QString where = QFileInfo(QString::fromStdString(report_->Path())).fileName();
+    emit summaryChanged(failure.empty() ? tr("Upgrade report: %1 (%2)").arg(tally, where)
+                                        : tr("Upgrade report: %1 (not written to %2: %3)")
+                                              .arg(tally, where, QString::fromStdString(failure)));
 }
 
 void UpgradeBatch::WorkerStarted()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,40 @@ public:
     void WatchProgress();
     // Hands a batch's rows to the workers, which walk them off the window's
     // thread; with a server among them the batch is watched and the buttons
-    // that could start another one are locked at once.
-    void Start(std::vector<UpgradeWorkers::BatchStep> steps, UpgradeWorkers::Kind kind);
+    // that could start another one are locked at once. The batch's report
+    // goes beside the log; `imageVersion` (from the image's header, empty
+    // when unknown) lets devices already on it be skipped and the others be
+    // confirmed.
+    void Start(std::vector<UpgradeWorkers::BatchStep> steps, UpgradeWorkers::Kind kind,
+               std::string filePath = {}, std::string imageVersion = {});
+    // Runs the last batch again for its devices that failed or stayed
+    // unknown, with the same file and account; the file's header is read
+    // again, as it is what will be sent. Returns how many devices that is.
+    int RetryFailed();
+    // True while a device of the last batch has no report line yet.
+    bool Reporting() const { return report_ && !report_->Complete(); }
+    // How many devices RetryFailed would take.
+    int RetryCount() const;
+    // The last batch's report, or null before the first batch.
+    std::shared_ptr<const UpgradeReport> LastReport() const { return report_; }
     // A worker of the batch has started: the batch is watched, and the
     // buttons that could start another one are locked.
     void WorkerStarted();
     // One tick of the progress timer.
     void ProgressStep();
+    // One tick of the report's watch: progress and counts, then the report's
+    // last word once every device has its line.
+    void ReportStep();
+    QTimer& ReportTimer() { return reportTimer_; }
 
 signals:
     void statusChanged(const QString& text);
     void upgradeButtonsEnabled(bool enable);
+    // The report's counts, for beside the status line.
+    void summaryChanged(const QString& text);
+    // Devices with their report line, of the batch's devices; hidden when
+    // `total` is 0.
+    void progressChanged(int done, int total);
 
 private:
     std::string logPath_;
@@ -60,6 +84,8 @@ private:
     UpgradeWorkers workers_;
     bool upgradeInProgress_ = false;
     QTimer progressTimer_;
+    std::shared_ptr<UpgradeReport> report_;
+    QTimer reportTimer_;
 };
 
 }  // namespace vistrek

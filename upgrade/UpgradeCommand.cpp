@@ -13,6 +13,7 @@
 #include "DeviceDefaults.h"
 #include "DeviceRecordText.h"
 #include "DeviceTableModel.h"
+#include "FirmwareImage.h"
 #include "LoginDialog.h"
 #include "Prompts.h"
 #include "RowPicking.h"
@@ -64,7 +65,9 @@ std::vector<UpgradeWorkers::BatchStep> PlanBatch(const DeviceTableModel& table,
             continue;
         if (!IsServer(*record)) {
             std::snprintf(line, sizeof line, "%s is decoder,cannot upgrade!\n", record->ip);
-            steps.emplace_back(std::string(line));
+            steps.emplace_back(UpgradeWorkers::SkippedRow{
+                line, UpgradeReport::DeviceOf(MakeUpgradeJob(*record, {}, {}, {})),
+                "a decoder takes no upgrade"});
         } else if (const DeviceRecord* first = sameAs[i] < 0 ? nullptr : table.Record(sameAs[i])) {
             std::snprintf(line, sizeof line,
                           "%s is the same device as %s (%s), one upgrade per device\n", record->ip,
@@ -110,11 +113,45 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
     }
     const UpgradeWorkers::Kind kind =
         fileDialog.isItm ? UpgradeWorkers::Kind::kItm : UpgradeWorkers::Kind::kRom;
+    // An image of the other kind would fail on every device: say so once.
+    // A header this program cannot read is left to the library, which
+    // reports each device's failure as it always has.
+    const std::optional<ImageHeader> header = ReadImageHeader(path.toStdString());
+    if (header && (header->kind == ImageHeader::Kind::kItm) != fileDialog.isItm) {
+        Tell(context, header->kind == ImageHeader::Kind::kItm
+                          ? Text::tr("This file is an ITM image: choose it with the ITM browse "
+                                     "button to send it.")
+                          : Text::tr("This file is a ROM image: choose it with the ROM browse "
+                                     "button to send it."));
+        return;
+    }
     const QByteArray user = login.userName.toUtf8();
     const QByteArray password = login.password.toUtf8();
 
     batch.WatchProgress();
-    batch.Start(PlanBatch(context.table, rows, path, user, password), kind);
+    batch.Start(PlanBatch(context.table, rows, path, user, password), kind, path.toStdString(),
+                header ? header->version : std::string());
+}
+
+void RetryFailedUpgrades(CommandContext& context, UpgradeBatch& batch)
+{
+    if (batch.UpgradeInProgress() || batch.Reporting()) {
+        Tell(context, Text::tr("An upgrade batch is still running."));
+        return;
+    }
+    const int count = batch.RetryCount();
+    if (count == 0) {
+        Tell(context, Text::tr("No device of the last upgrade batch failed or stayed unknown."));
+        return;
+    }
+    if (context.prompts.ShowMessage(
+            context.owner,
+            Text::tr("Upgrade again the %1 device(s) of the last batch that failed or stayed "
+                     "unknown, with the same file and account?")
+                .arg(count),
+            Prompts::Buttons::OkCancel, Prompts::Icon::Question) != Prompts::kOk)
+        return;
+    batch.RetryFailed();
 }
 
 }  // namespace vistrek

@@ -9,6 +9,9 @@
 
 namespace vistrek {
 
+// Which flow a batch uses: the web page image (ROM) or the program (ITM).
+enum class UpgradeKind { kRom, kItm };
+
 struct UpgradeJob {
     char serverName[20];
     char ip[20];

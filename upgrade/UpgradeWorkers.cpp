@@ -8,11 +8,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
 #include <thread>
+
+#include <QDateTime>
 
 #include "Clock.h"
 #include "DeviceLibraries.h"
@@ -112,12 +115,20 @@ struct UpgradeWorkers::Shared {
 
 namespace {
 
-// The device's turn on the lock: start, poll, restart on success. Returns the
-// result text; the line is written after the lock is given back, so a slow
-// log never holds the next device.
-std::string RomUpgradeTurn(UpgradeWorkers::Shared& s, const UpgradeJob& job)
+// What a worker's upgrade came to: the log's text and whether the device took
+// the image (and, for a ROM, restarted).
+struct Outcome {
+    std::string text;
+    bool tookImage = false;
+};
+
+// The device's turn on the lock: start, poll, restart on success. The line
+// is written after the lock is given back, so a slow log never holds the
+// next device.
+Outcome RomUpgradeTurn(UpgradeWorkers::Shared& s, const UpgradeJob& job)
 {
-    std::string result;
+    Outcome outcome;
+    std::string& result = outcome.text;
     std::lock_guard turn(s.upgradeLock);
     const bool started = s.CallLibrary([&] {
         s.netClient.RomUpgradeStart(job.serverName, job.ip, job.userName, job.password,
@@ -140,13 +151,14 @@ std::string RomUpgradeTurn(UpgradeWorkers::Shared& s, const UpgradeJob& job)
                 s.CallLibrary([&] { restarted = s.discovery.Restart(job.mac, 0); });
                 if (!restarted)
                     result = row->restartFailedText;
+                outcome.tookImage = restarted != 0;
             }
         }
         // An unknown state keeps the text of the poll before it.
         if (state != TELAV_ROM_RUNNING)
             break;
     }
-    return result;
+    return outcome;
 }
 
 std::string RomLine(const UpgradeJob& job, const std::string& result)
@@ -164,10 +176,11 @@ std::string ItmLine(const UpgradeJob& job, int code)
     return line;
 }
 
-void RomUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
+Outcome RomUpgrade(UpgradeWorkers::Shared& s, const UpgradeJob& job)
 {
-    s.Append(RomLine(job, RomUpgradeTurn(s, job)));
-    --s.runningUpgrades;
+    Outcome outcome = RomUpgradeTurn(s, job);
+    outcome.text = RomLine(job, outcome.text);
+    return outcome;
 }
 
 bool EventSignalled(int event)
@@ -179,7 +192,7 @@ bool EventSignalled(int event)
     return ::read(event, &count, sizeof count) == sizeof count;  // consumes it
 }
 
-void ItmUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
+Outcome ItmUpgrade(UpgradeWorkers::Shared& s, const UpgradeJob& job)
 {
     int code = TELAV_ROM_LINK_FAILED;
     const int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -205,15 +218,150 @@ void ItmUpgradeWorker(UpgradeWorkers::Shared& s, const UpgradeJob& job)
         if (signalled || !started)
             ::close(event);
     }
-    s.Append(ItmLine(job, code));
+    return {ItmLine(job, code), code == TELAV_ROM_DONE};
+}
+
+// What a device said its version is: the web version for a ROM batch, the
+// program version for an ITM batch.
+struct VersionRead {
+    bool answered = false;
+    std::string version;
+    bool refused = false;  // the device refused the question
+};
+
+template <std::size_t N>
+std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+VersionRead ReadVersion(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeKind kind)
+{
+    VersionRead read;
+    s.CallLibrary([&] {
+        if (kind == UpgradeKind::kRom) {
+            WebVersionRecord web{};
+            read.answered = s.netClient.GetWebVersion(job.serverName, job.ip, job.userName,
+                                                      job.password, &web, job.dataPort) != 0;
+            read.version = FieldText(web.webVersion);
+        } else {
+            VersionRecord version{};
+            read.answered = s.netClient.GetVersion(job.serverName, job.ip, job.userName,
+                                                   job.password, &version, job.dataPort) != 0;
+            read.version = FieldText(version.programVersion);
+        }
+        read.refused = !read.answered && s.netClient.LastError() == TELAV_ROM_START_FAILED;
+    });
+    if (!read.answered)
+        read.version.clear();
+    return read;
+}
+
+using Result = UpgradeReport::Result;
+
+// Asks the device for its version until it runs the image's, it is seen to
+// run another after the image took effect, or the bound passes. A ROM image
+// takes effect at the restart: until the device has been away once, the old
+// version only means the restart has not begun.
+void Confirm(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeKind kind,
+             const std::string& image, UpgradeReport::Line& line)
+{
+    bool wasAway = kind == UpgradeKind::kItm;
+    const auto polls = UpgradeWorkers::kConfirmBound / UpgradeWorkers::kConfirmPeriod;
+    for (long long poll = 0; poll <= polls; ++poll) {
+        if (poll > 0)
+            s.sleeper.SleepFor(UpgradeWorkers::kConfirmPeriod);
+        if (s.stopping) {
+            line.reason = "the program ended before the device answered";
+            return;
+        }
+        const VersionRead now = ReadVersion(s, job, kind);
+        if (!now.answered) {
+            wasAway = true;
+            continue;
+        }
+        line.versionAfter = now.version;
+        if (now.version == image) {
+            line.result = Result::kConfirmed;
+            return;
+        }
+        if (wasAway) {
+            line.result = Result::kFailed;
+            line.reason = "runs " + now.version + ", not the image's " + image;
+            return;
+        }
+    }
+    const std::string bound = std::to_string(UpgradeWorkers::kConfirmBound.count()) + " s";
+    if (line.versionAfter.empty()) {
+        line.reason = "did not answer within " + bound;
+    } else {
+        line.result = Result::kFailed;
+        line.reason = "still runs " + line.versionAfter + " after " + bound;
+    }
+}
+
+// The log's line without its IP and newline, as the report's reason.
+std::string ReasonOf(const std::string& logLine, const UpgradeJob& job)
+{
+    std::string reason = logLine;
+    const std::string ip = std::string(job.ip) + " ";
+    if (reason.rfind(ip, 0) == 0)
+        reason.erase(0, ip.size());
+    while (!reason.empty() && reason.back() == '\n')
+        reason.pop_back();
+    return reason;
+}
+
+// A line in the log and the report for a device the batch leaves alone.
+void Skip(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeReport& report,
+          UpgradeReport::Line& line, const std::string& reason)
+{
+    s.Append(std::string(job.ip) + " " + reason + ", not upgraded\n");
     --s.runningUpgrades;
+    line.result = Result::kSkipped;
+    line.reason = reason;
+    line.ended = QDateTime::currentDateTime();
+    report.Add(line);
+}
+
+void Worker(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeKind kind,
+            UpgradeReport* report)
+{
+    UpgradeReport::Line line;
+    line.device = UpgradeReport::DeviceOf(job);
+    line.started = QDateTime::currentDateTime();
+    const std::string image = report ? report->ImageVersion() : std::string();
+    if (!image.empty() && !s.stopping) {
+        const VersionRead before = ReadVersion(s, job, kind);
+        line.versionBefore = before.version;
+        if (before.answered && before.version == image)
+            return Skip(s, job, *report, line, "already runs " + image);
+        if (kind == UpgradeKind::kRom && before.refused)
+            return Skip(s, job, *report, line, "has no web page: takes no ROM image");
+    }
+    const Outcome outcome = kind == UpgradeKind::kRom ? RomUpgrade(s, job) : ItmUpgrade(s, job);
+    s.Append(outcome.text);
+    --s.runningUpgrades;
+    if (!report)
+        return;
+    if (!outcome.tookImage) {
+        line.result = Result::kFailed;
+        line.reason = ReasonOf(outcome.text, job);
+    } else if (image.empty()) {
+        line.reason = "the image names no version to confirm";
+    } else {
+        Confirm(s, job, kind, image, line);
+    }
+    line.ended = QDateTime::currentDateTime();
+    report->Add(line, &job);
 }
 
 enum class Counted { kNotYet, kAlready };
 
 // Starts a worker on its own copy of `job` and returns once it holds it.
 bool StartWorker(const std::shared_ptr<UpgradeWorkers::Shared>& shared, const UpgradeJob& job,
-                 UpgradeWorkers::Kind kind, Counted counted)
+                 UpgradeWorkers::Kind kind, Counted counted,
+                 const std::shared_ptr<UpgradeReport>& report)
 {
     {
         std::lock_guard lock(shared->aliveMutex);
@@ -224,15 +372,12 @@ bool StartWorker(const std::shared_ptr<UpgradeWorkers::Shared>& shared, const Up
     try {
         // The thread keeps the shared state alive: it may outlive the
         // workers' owner at the end of the program.
-        std::thread([shared, &job, &holding, kind, counted] {
+        std::thread([shared, &job, &holding, kind, counted, report] {
             if (counted == Counted::kNotYet)
                 ++shared->runningUpgrades;
             const UpgradeJob own = job;
             holding.set_value();  // from here on `job` and `holding` are the caller's again
-            if (kind == UpgradeWorkers::Kind::kRom)
-                RomUpgradeWorker(*shared, own);
-            else
-                ItmUpgradeWorker(*shared, own);
+            Worker(*shared, own, kind, report.get());
             shared->Ended();
         }).detach();
     } catch (const std::system_error&) {
@@ -243,15 +388,40 @@ bool StartWorker(const std::shared_ptr<UpgradeWorkers::Shared>& shared, const Up
     return true;
 }
 
+// The report's line for a device the batch did nothing with.
+UpgradeReport::Line UntouchedLine(UpgradeReport::Device device, Result result, std::string reason)
+{
+    UpgradeReport::Line line;
+    line.device = std::move(device);
+    line.result = result;
+    line.reason = std::move(reason);
+    line.started = line.ended = QDateTime::currentDateTime();
+    return line;
+}
+
+// A report line for a device that got no worker.
+void ReportUnstarted(UpgradeReport* report, const UpgradeJob& job, Result result,
+                     const std::string& reason)
+{
+    if (report)
+        report->Add(UntouchedLine(UpgradeReport::DeviceOf(job), result, reason), &job);
+}
+
 // One row of a batch walk. Once the program is ending no worker starts: the
 // remaining devices get, here, the line a worker refused the libraries
 // would write, so no thread outlives the end for it.
 void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
               const UpgradeWorkers::BatchStep& step, UpgradeWorkers::Kind kind,
-              std::chrono::milliseconds gap)
+              std::chrono::milliseconds gap, const std::shared_ptr<UpgradeReport>& report)
 {
     if (const auto* line = std::get_if<std::string>(&step)) {
         shared->Append(*line);
+        return;
+    }
+    if (const auto* skipped = std::get_if<UpgradeWorkers::SkippedRow>(&step)) {
+        shared->Append(skipped->line);
+        if (report)
+            report->Add(UntouchedLine(skipped->device, Result::kSkipped, skipped->reason));
         return;
     }
     const UpgradeJob& job = std::get<UpgradeJob>(step);
@@ -260,12 +430,15 @@ void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
                            ? RomLine(job, FindRomState(TELAV_ROM_NONE)->text)
                            : ItmLine(job, TELAV_ROM_SEND_FAILED));
         --shared->runningUpgrades;
+        ReportUnstarted(report.get(), job, Result::kUnknown,
+                        "the program ended before its upgrade started");
         return;
     }
-    if (!StartWorker(shared, job, kind, Counted::kAlready)) {
+    if (!StartWorker(shared, job, kind, Counted::kAlready, report)) {
         // No thread for this device: its line says so instead of a result.
         shared->Append(std::string(job.ip) + " Status:Start upgrade failed!\n");
         --shared->runningUpgrades;
+        ReportUnstarted(report.get(), job, Result::kFailed, "no thread could be started");
         return;
     }
     if (gap.count() > 0)
@@ -287,11 +460,12 @@ UpgradeWorkers::~UpgradeWorkers()
 
 bool UpgradeWorkers::Start(const UpgradeJob& job, Kind kind)
 {
-    return StartWorker(shared_, job, kind, Counted::kNotYet);
+    return StartWorker(shared_, job, kind, Counted::kNotYet, nullptr);
 }
 
 void UpgradeWorkers::StartBatch(std::vector<BatchStep> steps, Kind kind,
-                                std::chrono::milliseconds gap)
+                                std::chrono::milliseconds gap,
+                                std::shared_ptr<UpgradeReport> report)
 {
     Shared& s = *shared_;
     for (const BatchStep& step : steps)
@@ -305,9 +479,9 @@ void UpgradeWorkers::StartBatch(std::vector<BatchStep> steps, Kind kind,
     }
     // Shared, so the rows are still here should no thread be had.
     auto rows = std::make_shared<const std::vector<BatchStep>>(std::move(steps));
-    auto walk = [shared = shared_, rows, kind](std::chrono::milliseconds pause) {
+    auto walk = [shared = shared_, rows, kind, report](std::chrono::milliseconds pause) {
         for (const BatchStep& step : *rows)
-            WalkStep(shared, step, kind, pause);
+            WalkStep(shared, step, kind, pause, report);
         --shared->startersRunning;
         shared->Ended();
     };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UpgradeJob.h"
+#include "UpgradeReport.h"
 
 namespace vistrek {
 
@@ -20,10 +21,17 @@ class Sleeper;
 
 class UpgradeWorkers {
 public:
-    enum class Kind { kRom, kItm };
-    // One checked row of a batch: a server to upgrade, or a line the log
-    // gets instead (a decoder, a device already in the batch).
-    using BatchStep = std::variant<UpgradeJob, std::string>;
+    using Kind = UpgradeKind;
+    // A row that is not upgraded and is a device of the report (a decoder):
+    // its log line, and the report's reason.
+    struct SkippedRow {
+        std::string line;
+        UpgradeReport::Device device;
+        std::string reason;
+    };
+    // One checked row of a batch: a server to upgrade, a device skipped, or
+    // a line the log gets alone (a device already in the batch).
+    using BatchStep = std::variant<UpgradeJob, SkippedRow, std::string>;
 
     UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient, std::string logPath,
                    Sleeper& sleeper);
@@ -41,12 +49,24 @@ public:
     // never waits: logs each line, starts each worker, `gap` after each
     // start. Every job counts in runningUpgrades from this call on, so the
     // progress never shows fewer devices than are still to come.
-    void StartBatch(std::vector<BatchStep> steps, Kind kind, std::chrono::milliseconds gap);
+    //
+    // With a report, each device also gets its report line: a server whose
+    // version already is the image's is not upgraded, a ROM image is not
+    // sent to a device without a web page, and after a successful upgrade
+    // the version is read back until the device runs the image's version or
+    // the confirmation's bound passes.
+    void StartBatch(std::vector<BatchStep> steps, Kind kind, std::chrono::milliseconds gap,
+                    std::shared_ptr<UpgradeReport> report = nullptr);
     // True while some batch is still walking its rows.
     bool Starting() const;
 
     // runningUpgrades: workers started and not yet logged.
     int Running() const;
+
+    // How long a device that took its image has to answer with the image's
+    // version, and how often it is asked.
+    static constexpr std::chrono::seconds kConfirmBound{300};
+    static constexpr std::chrono::milliseconds kConfirmPeriod{1000};
 
     // Lines that could not be written since the last call, and whether
     // something other than a regular file stood at the log's path (so none

@@ -30,7 +30,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +45,7 @@
 #include "UpgradeBatch.h"
 #include "UpgradeJob.h"
 #include "UpgradeLog.h"
+#include "UpgradeReport.h"
 #include "UpgradeWorkers.h"
 #include "WindowStall.h"
 
@@ -54,15 +58,27 @@ using namespace std::chrono_literals;
 struct Device {
     std::string ip;
     uint16_t port;
+    uint8_t mac[6];  // zero unless listed: only a restart needs it
 };
 
+// "IP PORT [MAC]" per line.
 std::vector<Device> ReadDevices(const char* path, int count)
 {
     std::vector<Device> devices;
     std::ifstream in(path);
-    Device device;
-    while (int(devices.size()) < count && in >> device.ip >> device.port)
+    std::string text;
+    while (int(devices.size()) < count && std::getline(in, text)) {
+        std::istringstream line(text);
+        Device device{};
+        std::string mac;
+        if (!(line >> device.ip >> device.port))
+            break;
+        if (line >> mac)
+            std::sscanf(mac.c_str(), "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx", &device.mac[0],
+                        &device.mac[1], &device.mac[2], &device.mac[3], &device.mac[4],
+                        &device.mac[5]);
         devices.push_back(device);
+    }
     if (int(devices.size()) < count) {
         std::fprintf(stderr, "bench_upgrade: %s lists fewer than %d devices\n", path, count);
         std::exit(2);
@@ -151,6 +167,7 @@ std::vector<UpgradeWorkers::BatchStep> BatchOf(const char* file, const std::vect
         std::snprintf(record.serverName, sizeof record.serverName, "bench-%zu", i);
         record.dataPort = devices[i].port;
         record.deviceType = 1;
+        std::memcpy(record.mac, devices[i].mac, sizeof record.mac);
         steps.emplace_back(
             MakeUpgradeJob(record, QByteArray(file), kDefaultAccount, kDefaultAccount));
     }
@@ -192,6 +209,42 @@ int Program(const char* file, const char* list, int count, double linkMbit, doub
         "successful\n",
         count, ms, count, linkMbit, flashMs, ideal, ms / ideal, static_cast<long long>(succeeded),
         count);
+    std::remove(logPath.c_str());
+    libraries.netClient->ClientExit();
+    libraries.discovery->Cleanup();
+    return 0;
+}
+
+// A ROM batch with its report: every device restarts after its image and
+// is confirmed once it answers again. The confirmation's lag behind each
+// restart is read from the simulator's log by the run script.
+int Confirm(const char* file, const char* list, int count, const char* version)
+{
+    DeviceLibraries libraries = Bind();
+    libraries.discovery->Init();
+    libraries.netClient->ClientInit(0, nullptr, 0, 0, 0);
+    const std::vector<Device> devices = ReadDevices(list, count);
+    const std::string logPath = "/tmp/bench-upgrade-" + std::to_string(::getpid()) + ".log";
+    CreateEmptyLog(logPath);
+    auto report =
+        std::make_shared<UpgradeReport>(logPath + ".csv", count, UpgradeKind::kRom, version, file);
+    double ms = 0;
+    {
+        UpgradeWorkers workers(*libraries.discovery, *libraries.netClient, logPath,
+                               SystemClock::Instance());
+        const auto start = Steady::now();
+        workers.StartBatch(BatchOf(file, devices), UpgradeWorkers::Kind::kRom,
+                           UpgradeBatch::kStartGap, report);
+        while (!report->Complete())
+            std::this_thread::sleep_for(1ms);
+        ms = MsSince(start);
+    }
+    const UpgradeReport::Counts counts = report->Tally();
+    std::printf(
+        "confirm: %d ROM servers, first start to last report line %.0f ms; %d confirmed, "
+        "%d failed, %d unknown, %d skipped\n",
+        count, ms, counts.confirmed, counts.failed, counts.unknown, counts.skipped);
+    std::remove(report->Path().c_str());
     std::remove(logPath.c_str());
     libraries.netClient->ClientExit();
     libraries.discovery->Cleanup();
@@ -294,12 +347,15 @@ int main(int argc, char** argv)
     if (mode == "program" && argc == 7)
         return Program(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]),
                        std::atof(argv[6]));
+    if (mode == "confirm" && argc == 6)
+        return Confirm(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
     if (mode == "stall" && argc == 5)
         return Stall(argv[2], argv[3], std::atoi(argv[4]));
     if (mode == "log" && argc == 3)
         return Log(std::atoi(argv[2]));
     std::fprintf(stderr,
                  "usage: bench_upgrade library FILE DEVICES N RAW_MBPS FLASH_MS | program FILE "
-                 "DEVICES N LINK_MBIT FLASH_MS | stall FILE DEVICES N | log N\n");
+                 "DEVICES N LINK_MBIT FLASH_MS | confirm FILE DEVICES N VERSION | stall FILE "
+                 "DEVICES N | log N\n");
     return 2;
 }

@@ -213,6 +213,10 @@ ClientSession::Answer ClientSession::beginUpgrade(const wire::ClientHeader& head
     if (expectedKind != 0 && expectedKind != uint8_t(firmware->kind)) {
         return {Status::FirmwareRejected, {}, detail + " wrong-kind"};
     }
+    // A ROM image is a web page: a device that serves none has no place for it.
+    if (firmware->kind == FirmwareKind::Rom && !device_.config().web) {
+        return {Status::FirmwareRejected, {}, detail + " no-web-page"};
+    }
     if (device_.faults().upgrade == UpgradeFault::Reject) {
         return {Status::FirmwareRejected, {}, detail + " fault=reject"};
     }

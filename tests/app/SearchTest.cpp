@@ -91,7 +91,7 @@ TEST_F(Search, TableMenuListsTheCommandsAndOnlyWithAHighlightedRow)
     EXPECT_EQ(items, (QStringList{"Search dev", "Modify param", "-", "Open Web", "Remote Set", "-",
                                   "Synchron time", "Check users", "Show version", "-", "Exit", "-",
                                   "Change password...", "-", "Export inventory...",
-                                  "Missing devices..."}));
+                                  "Missing devices...", "-", "Retry failed upgrades..."}));
 }
 
 TEST_F(Search, MenuItemsRunTheirCommandEvenWhileTheButtonIsDisabled)

@@ -1,6 +1,7 @@
 // Batch upgrades and a bad-pixel check through the window, with the real
 // device libraries and the simulator, inside the LAN sandbox.
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <map>
 
 #include <chrono>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "SandboxGuard.h"
 #include "ScriptedPrompts.h"
 #include "SimulatorProcess.h"
+#include "UpgradeBatch.h"
 
 namespace vistrek::testing {
 namespace {
@@ -159,6 +162,78 @@ TEST_F(UpgradeEndToEnd, RomBatchOverServersAndADecoderThenNewWebVersions)
         << "a refused image changes nothing";
 }
 
+// The report of the last batch: per IP, the cells after the IP.
+std::map<QString, QStringList> ReadReport(const QString& path)
+{
+    QFile file(path);
+    std::map<QString, QStringList> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    const QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& row : rows.mid(1)) {
+        QStringList cells = row.split(u',');
+        lines[cells.takeFirst()] = cells;
+    }
+    return lines;
+}
+
+TEST_F(UpgradeEndToEnd, EachDeviceIsConfirmedOrSaysWhyAndOnlyFailuresAreRetried)
+{
+    Open(
+        "mac=00:56:54:00:00:01 ip=192.168.1.11 name=a restart=300\n"
+        "mac=00:56:54:00:00:02 ip=192.168.1.12 name=b web_version=none\n"
+        "mac=00:56:54:00:00:03 ip=192.168.1.13 name=c upgrade=reject\n"
+        "mac=00:56:54:00:00:04 ip=192.168.1.14 name=d type=decoder\n",
+        4);
+    const QString image = Firmware("rom", "WEB2.0");
+    auto reportDone = [this] {
+        return ProcessEventsUntil(
+            [this] {
+                return window_->SummaryText().startsWith("Upgrade report:") &&
+                       !window_->Upgrades().Reporting();
+            },
+            60s);
+    };
+    auto report = [this] {
+        return ReadReport(QString::fromStdString(window_->Upgrades().LastReport()->Path()));
+    };
+
+    Upgrade(kUpgradeRomBrowse, image);
+    ASSERT_TRUE(reportDone()) << window_->SummaryText().toStdString();
+    EXPECT_TRUE(window_->SummaryText().startsWith(
+        "Upgrade report: 1 confirmed, 1 failed, 0 unknown, 2 skipped (update-report-"))
+        << window_->SummaryText().toStdString();
+    std::map<QString, QStringList> lines = report();
+    // mac, name, before, after, result, reason, started, ended
+    EXPECT_EQ(lines["192.168.1.11"].mid(2, 4),
+              (QStringList{"WEB 1.0.0", "WEB2.0", "confirmed", ""}));
+    EXPECT_EQ(lines["192.168.1.12"].mid(4, 2),
+              (QStringList{"skipped", "has no web page: takes no ROM image"}));
+    EXPECT_EQ(lines["192.168.1.13"].mid(4, 2),
+              (QStringList{"failed", "Status:Start upgrade failed!"}));
+    EXPECT_EQ(lines["192.168.1.14"].mid(4, 2),
+              (QStringList{"skipped", "a decoder takes no upgrade"}));
+    EXPECT_TRUE(Log().contains("192.168.1.12 has no web page: takes no ROM image, not upgraded"));
+    EXPECT_EQ(simulator_->countLog("192.168.1.12 tcp:8000 UPGRADE_BEGIN"), 0);
+
+    // The retry takes the failed device alone, with the same file.
+    EXPECT_EQ(window_->Upgrades().RetryCount(), 1);
+    window_->Dispatch(kRetryFailedUpgradesCommand);
+    ASSERT_TRUE(reportDone());
+    prompts_.messages.clear();
+    lines = report();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines["192.168.1.13"].at(4), "failed");
+    EXPECT_EQ(simulator_->countLog("192.168.1.13 tcp:8000 UPGRADE_BEGIN"), 2);
+    EXPECT_EQ(simulator_->countLog("192.168.1.11 tcp:8000 UPGRADE_BEGIN"), 1);
+
+    // The same image again: the device already on it is left alone.
+    Upgrade(kUpgradeRomBrowse, image);
+    ASSERT_TRUE(reportDone());
+    EXPECT_EQ(report()["192.168.1.11"].mid(4, 2), (QStringList{"skipped", "already runs WEB2.0"}));
+    EXPECT_EQ(simulator_->countLog("192.168.1.11 tcp:8000 UPGRADE_BEGIN"), 1);
+}
+
 TEST_F(UpgradeEndToEnd, ItmBatchRunsSideBySideAndAStalledUpgradeEndsWithItsLine)
 {
     Open(
@@ -238,7 +313,7 @@ TEST_P(ExitDuringBatch, EndsEveryUpgradeWithItsFailureLine)
     const bool itm = std::string(c.kind) == "itm";
     StartBatch(c.browse, Firmware(c.kind, "NEW9"));
     // In flight: the first device (every device for ITM) has been reached.
-    ASSERT_TRUE(simulator_->waitForLogCount("tcp:8000 CHALLENGE", itm ? 3 : 1, 30s));
+    ASSERT_TRUE(simulator_->waitForLogCount("tcp:8000 UPGRADE_BEGIN", itm ? 3 : 1, 30s));
 
     window_->close();
     window_.reset();
@@ -246,7 +321,8 @@ TEST_P(ExitDuringBatch, EndsEveryUpgradeWithItsFailureLine)
     EXPECT_TRUE(ProcessEventsUntil([&] { return Log().size() == c.lines.size(); }, 20s));
     EXPECT_EQ(Log(), c.lines);
     if (!itm) {
-        EXPECT_EQ(simulator_->countLog("tcp:8000 CHALLENGE"), 1) << "later turns started nothing";
+        EXPECT_EQ(simulator_->countLog("tcp:8000 UPGRADE_BEGIN"), 1)
+            << "later turns started nothing";
     }
 
     // The library works again after a new start, and no device took the image.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 
+#include "DeviceRecordText.h"
+
 namespace vistrek::testing {
 namespace {
 
@@ -187,11 +189,30 @@ int RecordingNetClient::ClientExit()
     return 1;
 }
 
+std::optional<std::string> RecordingNetClient::NextDeviceVersion(const char* ip)
+{
+    const auto found = deviceVersions.find(ip ? ip : "");
+    if (found == deviceVersions.end() || found->second.empty())
+        return std::nullopt;
+    std::deque<std::string>& script = found->second;
+    std::string next = script.front();
+    if (script.size() > 1)
+        script.pop_front();
+    return next;
+}
+
 int RecordingNetClient::GetVersion(const char* name, const char* ip, const char* user,
                                    const char* password, VersionRecord* record, uint16_t port)
 {
     log_.Add(LoginCall("TELAV_ClientGetVersion", name, ip, user, password, port));
     std::lock_guard lock(mutex_);
+    if (const std::optional<std::string> scripted = NextDeviceVersion(ip)) {
+        if (scripted->empty())
+            return 0;
+        *record = VersionRecord{};
+        CopyText(record->programVersion, scripted->c_str());
+        return 1;
+    }
     if (versionResult)
         *record = version;
     return versionResult;
@@ -202,6 +223,13 @@ int RecordingNetClient::GetWebVersion(const char* name, const char* ip, const ch
 {
     log_.Add(LoginCall("TELAV_ClientGetWebVersion", name, ip, user, password, port));
     std::lock_guard lock(mutex_);
+    if (const std::optional<std::string> scripted = NextDeviceVersion(ip)) {
+        if (scripted->empty())
+            return 0;
+        *record = WebVersionRecord{};
+        CopyText(record->webVersion, scripted->c_str());
+        return 1;
+    }
     if (webVersionResult)
         *record = webVersion;
     return webVersionResult;

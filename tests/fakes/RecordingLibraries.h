@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,11 @@ public:
     int versionResult = 1;
     WebVersionRecord webVersion{};
     int webVersionResult = 1;
+    // Per device, the versions both version calls answer with, one per call
+    // (the program version for GetVersion, the web version for
+    // GetWebVersion); an empty text is a call that fails. The last one
+    // repeats. Devices not here get the records above.
+    std::map<std::string, std::deque<std::string>> deviceVersions;
     std::deque<int> syncResults;
     std::vector<ClockReading> syncedClocks;
     uint32_t channelCount = 1;
@@ -144,6 +150,9 @@ public:
     void FinishItm(const std::string& ip);
 
 private:
+    // Under mutex_.
+    std::optional<std::string> NextDeviceVersion(const char* ip);
+
     CallLog& log_;
     mutable std::mutex mutex_;
     std::string romDevice_;

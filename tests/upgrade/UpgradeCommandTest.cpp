@@ -321,6 +321,19 @@ TEST_F(BatchUpgradeCommand, EveryCancelAndEveryUnopenableFileStartsNothing)
     // would hang the window for good.
     const QString fifo = folder.filePath("chosen-by-mistake.rom");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Images whose header names the other flow's kind.
+    const QString itmNamedRom = folder.filePath("app.rom");
+    const QString romNamedItm = folder.filePath("web.itm");
+    for (const auto& [path, kind] : {std::pair{itmNamedRom, 2}, std::pair{romNamedItm, 1}}) {
+        QFile image(path);
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        QByteArray header(80, '\0');
+        header.replace(0, 4, "VTFW");
+        header[4] = char(kind);
+        header[5] = 1;
+        header.replace(16, 2, "V9");
+        image.write(header);
+    }
     const struct {
         const char* name;
         std::vector<int> answers;  // confirmation
@@ -354,6 +367,16 @@ TEST_F(BatchUpgradeCommand, EveryCancelAndEveryUnopenableFileStartsNothing)
          {},
          {ChooseFiles(prompts, {{kUpgradeRomBrowse, fifo}}), AcceptLogin},
          {"Are you sure to upgrade this device?", "Open file failed!"}},
+        {"an ITM image as the ROM",
+         {},
+         {ChooseFiles(prompts, {{kUpgradeRomBrowse, itmNamedRom}}), AcceptLogin},
+         {"Are you sure to upgrade this device?",
+          "This file is an ITM image: choose it with the ITM browse button to send it."}},
+        {"a ROM image as the ITM",
+         {},
+         {ChooseFiles(prompts, {{kUpgradeItmBrowse, romNamedItm}}), AcceptLogin},
+         {"Are you sure to upgrade this device?",
+          "This file is a ROM image: choose it with the ROM browse button to send it."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
