@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BlockingCall.h"
+#include "ClockCheck.h"
 #include "CommandContext.h"
 #include "ConnectedUsersDialog.h"
 #include "ControlIds.h"
@@ -134,7 +135,7 @@ void ShowVersionInfo(CommandContext& context)
     ShowPlainMessage(context, text);
 }
 
-void SyncTime(CommandContext& context)
+void SyncTime(CommandContext& context, const Clock& pcClock)
 {
     const QString decoderText =
         Text::tr("Status:This device is decoder,it cannot synchronization time!");
@@ -144,6 +145,7 @@ void SyncTime(CommandContext& context)
     const bool single = FirstHighlightedRow(context.selection).has_value();
     bool allSet = true;
     bool anySet = false;
+    std::vector<int> servers;
     for (int row : rows) {
         const DeviceRecord* record = context.table.Record(row);
         if (!record)
@@ -159,11 +161,15 @@ void SyncTime(CommandContext& context)
                                        kDefaultAccount, context.clock, record->dataPort) != 0;
         allSet &= set;
         anySet |= set;
+        servers.push_back(row);
     }
     // Success only when every server took the time, and there was one: a walk
     // over decoders alone set nothing.
     context.setStatus(allSet && anySet ? Text::tr("Status:Synchronization time successful!")
                                        : Text::tr("Status:Synchronization time failed!"));
+    // A device may answer a set it did not take: what its clock says counts.
+    if (!servers.empty())
+        CheckClocks(context, pcClock, servers);
 }
 
 void OpenWeb(CommandContext& context)

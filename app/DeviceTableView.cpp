@@ -14,6 +14,8 @@
 namespace vistrek {
 namespace {
 
+constexpr const char* kChangePasswordText =
+    QT_TRANSLATE_NOOP("vistrek::TableMenu", "Change password...");
 constexpr const char* kRetryFailedUpgradesText =
     QT_TRANSLATE_NOOP("vistrek::TableMenu", "Retry failed upgrades...");
 
@@ -51,7 +53,11 @@ std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
         for (QAction* action : menu->actions())
             if (action->data().toInt() == entry.id)
                 action->setText(QCoreApplication::translate(res::kTableMenuContext, entry.text));
-    // The inventory's items come after the resource's, which stay as they are.
+    // Change password, the inventory's items and the upgrade's retry come after
+    // the resource's, which stay as they are.
+    menu->addSeparator();
+    menu->addAction(QCoreApplication::translate(res::kTableMenuContext, kChangePasswordText))
+        ->setData(kChangePasswordCommand);
     menu->addSeparator();
     for (const InventoryMenuItem& item : InventoryMenuItems())
         menu->addAction(QCoreApplication::translate(res::kTableMenuContext, item.text))

@@ -16,8 +16,9 @@ class DeviceTableModel;
 // re-sorts, and rows as high as the font needs.
 void SetUpDeviceTableView(QTableView& view, DeviceTableModel& model);
 
-// The table's context menu (menu 144) with its English texts, then the
-// inventory's items; each item carries its command id.
+// The table's context menu (menu 144) with its English texts, then Change
+// password, the inventory's items and the upgrade's retry; each item carries
+// its command id.
 std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent);
 
 }  // namespace vistrek

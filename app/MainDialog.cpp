@@ -19,6 +19,7 @@
 #include "DeviceTableView.h"
 #include "DialogBuilder.h"
 #include "LanConfigCommands.h"
+#include "PasswordChange.h"
 #include "Prompts.h"
 #include "Resources.h"
 #include "RowPicking.h"
@@ -52,6 +53,7 @@ const MainDialog::DispatchEntry MainDialog::kDispatchTable[] = {
     {kSelectAllCommand, &MainDialog::OnSelectAll},
     {kExportInventoryCommand, &MainDialog::OnExportInventory},
     {kMissingDevicesCommand, &MainDialog::OnMissingDevices},
+    {kChangePasswordCommand, &MainDialog::OnChangePassword},
     {kRetryFailedUpgradesCommand, &MainDialog::OnRetryFailedUpgrades},
 };
 
@@ -385,6 +387,12 @@ void MainDialog::OnMissingDevices()
     inventory_.ShowMissing(context);
 }
 
+void MainDialog::OnChangePassword()
+{
+    CommandContext context = Context();
+    ChangePasswords(context);
+}
+
 void MainDialog::OnRetryFailedUpgrades()
 {
     CommandContext context = Context();
@@ -448,7 +456,7 @@ void MainDialog::OnMacTool()
 void MainDialog::OnSyncTime()
 {
     CommandContext context = Context();
-    SyncTime(context);
+    SyncTime(context, clockSource_);
 }
 
 void MainDialog::OnCheckUsers()

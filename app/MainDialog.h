@@ -110,6 +110,7 @@ private:
     void OnTableRightClick();
     void OnExportInventory();
     void OnMissingDevices();
+    void OnChangePassword();
     void OnRetryFailedUpgrades();
 
     DiscoveryApi& discovery_;

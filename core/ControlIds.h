@@ -111,6 +111,7 @@ enum BadPointsControl : int {
 // the resource's ids.
 enum AddedMenuCommand : int {
     kRetryFailedUpgradesCommand = 1203,
+    kChangePasswordCommand = 1210,
 };
 
 }  // namespace vistrek

@@ -95,6 +95,14 @@ void DeviceTableModel::SetRowNotes(std::vector<RowNote> notes)
                          {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
+void DeviceTableModel::SetCellsToolTip(int row, const QString& text)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    rows_[row]->cellsToolTip = text;
+    emit dataChanged(index(row, kIpColumn + 1), index(row, kColumnCount - 1), {Qt::ToolTipRole});
+}
+
 void DeviceTableModel::Clear()
 {
     beginResetModel();
@@ -121,8 +129,11 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const
     const Row& row = *rows_[index.row()];
     if (role == Qt::DisplayRole)
         return row.cells[index.column()];
-    if (index.column() != kIpColumn)
+    if (index.column() != kIpColumn) {
+        if (role == Qt::ToolTipRole && !row.cellsToolTip.isEmpty())
+            return row.cellsToolTip;
         return {};
+    }
     if (role == Qt::CheckStateRole)
         return row.checked ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DecorationRole)

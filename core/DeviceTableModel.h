@@ -54,6 +54,9 @@ public:
     };
     // One note per row (fewer leaves the rest bare), in a single change.
     void SetRowNotes(std::vector<RowNote> notes);
+    // A remark shown as the tooltip of the row's cells but the first, whose
+    // tooltip is the note's. Gone with the row at the next search.
+    void SetCellsToolTip(int row, const QString& text);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -69,6 +72,7 @@ private:
         bool checked = false;
         std::unique_ptr<DeviceRecord> record;
         RowNote note;
+        QString cellsToolTip;
     };
     // By pointer: a sorted insert then moves pointers, not rows.
     std::vector<std::unique_ptr<Row>> rows_;

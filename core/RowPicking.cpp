@@ -77,6 +77,8 @@ const PickRule kPickRules[] = {
      QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device!")},
     {kDeadPointCommand, PickWay::kFirstChecked,
      QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please select device to detect!")},
+    {kChangePasswordCommand, PickWay::kAllChecked,
+     QT_TRANSLATE_NOOP("vistrek::RowPicking", "Please check the devices to change password!")},
 };
 
 }  // namespace

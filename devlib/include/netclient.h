@@ -100,6 +100,21 @@ VISTREK_API int TELAV_ClientSyncTime(const char* name, const char* ip, const cha
                                      const char* password, const ClockReading* clock,
                                      uint16_t port);
 
+/* Reads the device's clock (the layout TELAV_ClientSyncTime sends). A reading
+ * that is not a possible date fails the call like a broken answer. */
+VISTREK_API int TELAV_ClientGetTime(const char* name, const char* ip, const char* user,
+                                    const char* password, ClockReading* clock, uint16_t port);
+
+/* Logs in with user and password, then makes newPassword the account's
+ * password (docs/protocol.md, section 2.3, SET_PASSWORD). The new password
+ * never crosses the wire in clear: it travels sealed under the current one
+ * and the login's nonce. It must be 8 to 31 bytes without NUL: a longer one
+ * or a null pointer is refused before connecting (TELAV_ROM_BAD_ADDRESS),
+ * a shorter one by the device (TELAV_ROM_START_FAILED). */
+VISTREK_API int TELAV_ClientSetPassword(const char* name, const char* ip, const char* user,
+                                        const char* password, const char* newPassword,
+                                        uint16_t port);
+
 VISTREK_API int TELAV_ClientRestoreDefault(const char* name, const char* ip, const char* user,
                                            const char* password, uint16_t port);
 
@@ -156,9 +171,9 @@ VISTREK_API const char* TELAV_ClientErrorText(int code);
 
 /* Why the calling thread's last command failed. Every call that reads or
  * changes a device's settings in one connection (the version, web version,
- * clock, factory reset, channel count, connected clients and remote settings
- * calls) sets it; the upgrade calls, init and exit leave it alone. The
- * numbers are the upgrade codes above:
+ * clock (set and read), password, factory reset, channel count, connected
+ * clients and remote settings calls) sets it; the upgrade calls, init and
+ * exit leave it alone. The numbers are the upgrade codes above:
  *   0  TELAV_ROM_DONE            the call succeeded (also before any call)
  *  -3  TELAV_ROM_BAD_ADDRESS     the IP text or the port is unusable, or
  *                                another argument (a null record, a caption

@@ -1,7 +1,10 @@
 #include "client_session.h"
 
+#include <ctime>
+
 #include "device_views.h"
 #include "vistrek/wire/login_proof.h"
+#include "vistrek/wire/password_seal.h"
 
 namespace vistrek::sim {
 
@@ -33,6 +36,8 @@ std::string_view commandName(Command command) {
         case Command::GetChannelCount: return "GET_CHANNEL_COUNT";
         case Command::GetConnectIpEx: return "GET_CONNECT_IP_EX";
         case Command::GetConnectIp: return "GET_CONNECT_IP";
+        case Command::SetPassword: return "SET_PASSWORD";
+        case Command::GetTime: return "GET_TIME";
         case Command::UpgradeBegin: return "UPGRADE_BEGIN";
         case Command::UpgradeData: return "UPGRADE_DATA";
         case Command::UpgradeEnd: return "UPGRADE_END";
@@ -120,6 +125,8 @@ ClientSession::Answer ClientSession::handle(const wire::ClientHeader& header,
         case Command::GetRemoteSettings:
             return {Status::Done, wire::encodeRemoteSettings(config.picture), {}};
         case Command::SetRemoteSettings: return setPicture(payload);
+        case Command::SetPassword: return setPassword(payload);
+        case Command::GetTime: return readClock();
         default:
             return {
                 Status::UnknownCommand, {}, "command=" + std::to_string(uint16_t(header.command))};
@@ -139,16 +146,53 @@ ClientSession::Answer ClientSession::login(wire::ByteView payload) {
     }
     closeAfterAnswer_ = false;
     loggedIn_ = true;
+    loginNonce_ = nonce;
+    loginUser_ = request->user;
     return {Status::Done, {}, "user=" + request->user};
 }
+
+namespace {
+
+// "clock=..." for what SYNC_TIME set, "reads=..." for what GET_TIME answered.
+std::string clockText(const char* label, const wire::Clock& clock) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s=%04d-%02u-%02u_%02u:%02u:%02u", label, clock.year,
+                  clock.month, clock.day, clock.hour, clock.minute, clock.second);
+    return text;
+}
+
+// The host's local time of day as the fields a device clock shows.
+std::chrono::sys_seconds localWallClock() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::chrono::sys_seconds(std::chrono::seconds(now + local.tm_gmtoff));
+}
+
+}  // namespace
 
 ClientSession::Answer ClientSession::setClock(wire::ByteView payload) {
     auto clock = wire::decodeClock(payload);
     if (!clock) return {Status::Invalid, {}, "malformed"};
-    char text[40];
-    std::snprintf(text, sizeof text, "clock=%04d-%02u-%02u_%02u:%02u:%02u", clock->year,
-                  clock->month, clock->day, clock->hour, clock->minute, clock->second);
-    return {device_.setClock(*clock, Clock::now()), {}, text};
+    return {device_.setClock(*clock, Clock::now()), {}, clockText("clock", *clock)};
+}
+
+ClientSession::Answer ClientSession::readClock() {
+    wire::Clock clock = device_.readClock(Clock::now(), localWallClock());
+    return {Status::Done, wire::encodeClock(clock), clockText("reads", clock)};
+}
+
+ClientSession::Answer ClientSession::setPassword(wire::ByteView payload) {
+    // One change per login: the keystream is never used twice.
+    std::optional<wire::Nonce> nonce = std::exchange(loginNonce_, std::nullopt);
+    if (!nonce) return {Status::Invalid, {}, "user=" + loginUser_ + " once-per-login"};
+    auto password = wire::openNewPassword(*nonce, loginUser_, device_.password(), payload);
+    // The log names the account and the outcome, never a password.
+    if (!password) return {Status::Invalid, {}, "user=" + loginUser_ + " seal-refused"};
+    if (!wire::passwordLengthAcceptable(*password))
+        return {Status::Invalid, {}, "user=" + loginUser_ + " length-refused"};
+    device_.setPassword(std::move(*password));
+    return {Status::Done, {}, "user=" + loginUser_ + " password-changed"};
 }
 
 ClientSession::Answer ClientSession::setPicture(wire::ByteView payload) {

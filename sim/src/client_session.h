@@ -37,6 +37,8 @@ private:
     Answer handle(const wire::ClientHeader& header, wire::ByteView payload);
     Answer login(wire::ByteView payload);
     Answer setClock(wire::ByteView payload);
+    Answer readClock();
+    Answer setPassword(wire::ByteView payload);
     Answer setPicture(wire::ByteView payload);
     Answer beginUpgrade(const wire::ClientHeader& header, wire::ByteView payload);
     Answer upgradeData(wire::ByteView payload);
@@ -46,6 +48,10 @@ private:
     bool injectUpgradeFault();
 
     std::optional<wire::Nonce> nonce_;
+    // The nonce of the login that succeeded and its user: they key the one
+    // SET_PASSWORD the login allows.
+    std::optional<wire::Nonce> loginNonce_;
+    std::string loginUser_;
     bool loggedIn_ = false;
     bool closeAfterAnswer_ = false;
     bool restoreAfterAnswer_ = false;

@@ -109,18 +109,17 @@ void Device::restoreDefaults() {
 
 wire::Status Device::setClock(const wire::Clock& clock, Clock::time_point now) {
     if (!wire::clockIsPossible(clock)) return wire::Status::Invalid;
+    if (config_.syncTimeIgnored) return wire::Status::Done;
     clockSetTo_ = clock;
     clockSetAt_ = now;
     return wire::Status::Done;
 }
 
-std::optional<wire::Clock> Device::clock(Clock::time_point now) const {
+namespace {
+
+// Local wall time kept as sys_seconds: the fields are what counts, not the zone.
+wire::Clock clockAt(std::chrono::sys_seconds current) {
     using namespace std::chrono;
-    if (!clockSetTo_) return std::nullopt;
-    const wire::Clock& set = *clockSetTo_;
-    sys_seconds base = sys_days{year{set.year} / month{set.month} / day{set.day}} +
-                       hours{set.hour} + minutes{set.minute} + seconds{set.second};
-    sys_seconds current = base + duration_cast<seconds>(now - clockSetAt_);
     sys_days today = floor<days>(current);
     year_month_day date{today};
     hh_mm_ss time{current - today};
@@ -133,6 +132,22 @@ std::optional<wire::Clock> Device::clock(Clock::time_point now) const {
     reading.minute = static_cast<uint8_t>(time.minutes().count());
     reading.second = static_cast<uint8_t>(time.seconds().count());
     return reading;
+}
+
+}  // namespace
+
+std::optional<wire::Clock> Device::clock(Clock::time_point now) const {
+    using namespace std::chrono;
+    if (!clockSetTo_) return std::nullopt;
+    const wire::Clock& set = *clockSetTo_;
+    sys_seconds base = sys_days{year{set.year} / month{set.month} / day{set.day}} +
+                       hours{set.hour} + minutes{set.minute} + seconds{set.second};
+    return clockAt(base + duration_cast<seconds>(now - clockSetAt_));
+}
+
+wire::Clock Device::readClock(Clock::time_point now, std::chrono::sys_seconds localNow) const {
+    if (auto set = clock(now)) return *set;
+    return clockAt(localNow + config_.clockSkew);
 }
 
 wire::Status Device::setPicture(const wire::RemoteSettingsValues& settings) {

@@ -52,11 +52,16 @@ public:
 
     bool checkCredentials(const std::string& user) const { return user == config_.user; }
     const std::string& password() const { return config_.password; }
+    // For the rest of the run, or until RESTORE_DEFAULT.
+    void setPassword(std::string password) { config_.password = std::move(password); }
 
     void restoreDefaults();
     wire::Status setClock(const wire::Clock& clock, Clock::time_point now);
     // The clock last set, moved on by the time since; nothing before a set.
     std::optional<wire::Clock> clock(Clock::time_point now) const;
+    // What GET_TIME answers: the clock last set, or before any set the host's
+    // local time `localNow` moved by the device's skew.
+    wire::Clock readClock(Clock::time_point now, std::chrono::sys_seconds localNow) const;
     wire::Status setPicture(const wire::RemoteSettingsValues& settings);
 
     // Upgrades: the transfer itself lives in the connection; the device

@@ -77,6 +77,10 @@ struct DeviceConfig {
     // answers it (real devices: 30 to 120 s).
     std::chrono::milliseconds flashTime{0};
     wire::RemoteSettingsValues picture = factoryPicture();
+    // How far the clock is off the host's local time until SYNC_TIME sets it.
+    std::chrono::seconds clockSkew{0};
+    // Fault: SYNC_TIME is answered as done but the clock runs on untouched.
+    bool syncTimeIgnored = false;
     Faults faults;
 };
 

@@ -190,6 +190,16 @@ const std::map<std::string, Setter, std::less<>>& setters() {
         {"restart",
          [](auto& d, auto& v) { d.restartTime = milliseconds(number<int>(v, 0, 600000)); }},
         {"flash", [](auto& d, auto& v) { d.flashTime = milliseconds(number<int>(v, 0, 600000)); }},
+        {"clock_skew",
+         [](auto& d, auto& v) {
+             // Ten years either way is more than any real device drifts.
+             d.clockSkew = std::chrono::seconds(number<int32_t>(v, -315'360'000, 315'360'000));
+         }},
+        {"sync_time",
+         [](auto& d, auto& v) {
+             if (v != "ok" && v != "ignore") throw FleetError("sync_time must be ok or ignore");
+             d.syncTimeIgnored = v == "ignore";
+         }},
         {"osd", [](auto& d, auto& v) { d.picture.osdText = text(v, 32); }},
         {"bitrate",
          [](auto& d, auto& v) { d.picture.bitrateKbps = number<uint32_t>(v, 64, 16384); }},

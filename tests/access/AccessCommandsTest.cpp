@@ -46,6 +46,16 @@ protected:
             devices[i].deviceType = 2;
         return OpenWith(devices);
     }
+
+    // The clock settings alone: Syn Time reads the clocks back afterwards.
+    std::vector<std::string> SyncCalls() const
+    {
+        std::vector<std::string> sets;
+        for (const std::string& entry : calls.Entries())
+            if (entry.rfind("TELAV_ClientSyncTime", 0) == 0)
+                sets.push_back(entry);
+        return sets;
+    }
 };
 
 TEST(LoginDialogTest, StartsWithTheDefaultAccountAndEnterAcceptsIt)
@@ -202,7 +212,9 @@ TEST_F(Access, SyncTimeSetsTheHighlightedServerOrEveryCheckedOne)
     Check({0, 1, 3});
     Highlight({2});
     window->Dispatch(kSyncTimeCommand);
-    EXPECT_EQ(calls, (CallLog{"TELAV_ClientSyncTime(dev2,192.168.1.12,246135,246135,5000)"}));
+    EXPECT_EQ(
+        SyncCalls(),
+        (std::vector<std::string>{"TELAV_ClientSyncTime(dev2,192.168.1.12,246135,246135,5000)"}));
     ASSERT_EQ(netClient.syncedClocks.size(), 1u);
     EXPECT_EQ(
         std::memcmp(&netClient.syncedClocks[0], &window->CurrentClock(), sizeof(ClockReading)), 0);
@@ -211,8 +223,9 @@ TEST_F(Access, SyncTimeSetsTheHighlightedServerOrEveryCheckedOne)
     calls.clear();
     window->TableView().clearSelection();
     window->Dispatch(kSyncTimeCommand);  // the checked walk ends on a decoder
-    EXPECT_EQ(calls, (CallLog{"TELAV_ClientSyncTime(dev0,192.168.1.10,246135,246135,5000)",
-                              "TELAV_ClientSyncTime(dev1,192.168.1.11,246135,246135,5000)"}));
+    EXPECT_EQ(SyncCalls(), (std::vector<std::string>{
+                               "TELAV_ClientSyncTime(dev0,192.168.1.10,246135,246135,5000)",
+                               "TELAV_ClientSyncTime(dev1,192.168.1.11,246135,246135,5000)"}));
     EXPECT_EQ(window->StatusText(), "Status:Synchronization time successful!");
 
     netClient.syncResults = {1, 0};

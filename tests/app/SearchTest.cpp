@@ -90,8 +90,8 @@ TEST_F(Search, TableMenuListsTheCommandsAndOnlyWithAHighlightedRow)
     }
     EXPECT_EQ(items, (QStringList{"Search dev", "Modify param", "-", "Open Web", "Remote Set", "-",
                                   "Synchron time", "Check users", "Show version", "-", "Exit", "-",
-                                  "Export inventory...", "Missing devices...", "-",
-                                  "Retry failed upgrades..."}));
+                                  "Change password...", "-", "Export inventory...",
+                                  "Missing devices...", "-", "Retry failed upgrades..."}));
 }
 
 TEST_F(Search, MenuItemsRunTheirCommandEvenWhileTheButtonIsDisabled)

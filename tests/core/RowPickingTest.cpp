@@ -83,6 +83,7 @@ const CommandMessage kCommandMessages[] = {
     {kBatchUpgradeCommand, "Please select device to upgrade!"},
     {kRunTimeCommand, "Please select device!"},
     {kDeadPointCommand, "Please select device to detect!"},
+    {kChangePasswordCommand, "Please check the devices to change password!"},
 };
 
 class PickingCommand : public ::testing::Test {

@@ -56,6 +56,21 @@ protected:
         QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
     }
 
+    // The open window's table and libraries as a command sees them, its
+    // status text and the counts beside the status line going to these.
+    CommandContext WindowContext(std::function<void(const QString&)> setStatus,
+                                 std::function<void(const QString&)> showSummary)
+    {
+        return CommandContext{.owner = window.get(),
+                              .table = window->Table(),
+                              .selection = *window->TableView().selectionModel(),
+                              .discovery = discovery,
+                              .netClient = netClient,
+                              .prompts = prompts,
+                              .setStatus = std::move(setStatus),
+                              .showSummary = std::move(showSummary)};
+    }
+
     void Check(std::initializer_list<int> rows)
     {
         for (int row : rows)

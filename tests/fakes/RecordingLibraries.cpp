@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 
 #include "DeviceRecordText.h"
@@ -28,6 +29,10 @@ std::string Str(const char* text)
 {
     return text ? text : "<null>";
 }
+
+// The cause of the calling thread's last password change or clock read,
+// kept per thread as the library keeps it.
+thread_local std::optional<int> threadCause;
 
 // The call of a one-shot command that logs in: name, ip, account and port.
 std::string LoginCall(const char* function, const char* name, const char* ip, const char* user,
@@ -239,6 +244,29 @@ int RecordingNetClient::SyncTime(const char* name, const char* ip, const char* u
     return NextResult(syncResults, 1);
 }
 
+int RecordingNetClient::SetPassword(const char* name, const char* ip, const char* user,
+                                    const char* password, const char* newPassword, uint16_t port)
+{
+    log_.Add(Call("TELAV_ClientSetPassword", {Str(name), Str(ip), Str(user), Str(password),
+                                              Str(newPassword), std::to_string(port)}));
+    std::lock_guard lock(mutex_);
+    const auto refused = passwordCauses.find(Str(ip));
+    threadCause = refused == passwordCauses.end() ? TELAV_ROM_DONE : refused->second;
+    return *threadCause == TELAV_ROM_DONE ? 1 : 0;
+}
+
+int RecordingNetClient::GetTime(const char* name, const char* ip, const char* user,
+                                const char* password, ClockReading* clock, uint16_t port)
+{
+    log_.Add(LoginCall("TELAV_ClientGetTime", name, ip, user, password, port));
+    std::lock_guard lock(mutex_);
+    const auto reading = deviceClocks.find(Str(ip));
+    threadCause = reading == deviceClocks.end() ? TELAV_ROM_LINK_FAILED : TELAV_ROM_DONE;
+    if (reading != deviceClocks.end())
+        *clock = reading->second;
+    return *threadCause == TELAV_ROM_DONE ? 1 : 0;
+}
+
 int RecordingNetClient::RestoreDefault(const char* name, const char* ip, const char* user,
                                        const char* password, uint16_t port)
 {
@@ -341,7 +369,7 @@ int RecordingNetClient::LastError()
 {
     log_.Add(Call("TELAV_ClientGetLastError"));
     std::lock_guard lock(mutex_);
-    return lastError;
+    return threadCause.value_or(lastError);
 }
 
 const char* RecordingNetClient::LibraryVersion()

@@ -122,8 +122,15 @@ public:
     int connectIpExResult = 1;
     ConnectIpTable connectIp{};
     int connectIpResult = 1;
+    // Password changes refused, by IP, with the cause LastError then reports
+    // on the calling thread; the others succeed.
+    std::map<std::string, int> passwordCauses;
+    // Device clocks GetTime reads, by IP; a device without one fails with
+    // TELAV_ROM_LINK_FAILED.
+    std::map<std::string, ClockReading> deviceClocks;
     // Why the last call failed, as LastError reports it, and the texts
-    // ErrorText gives ("unknown code" for the others).
+    // ErrorText gives ("unknown code" for the others). A password change or
+    // clock read on the asking thread overrides it.
     int lastError = 0;
     std::map<int, std::string> errorTexts;
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <string>
 #include <thread>
 
 #include "PollUntil.h"
@@ -28,7 +30,24 @@ mac=00:56:54:20:00:07 ip=192.168.1.16 name="Garbage" type=server channels=1 garb
 mac=00:56:54:20:00:08 ip=192.168.1.17 name="Silent" type=server channels=1 silent
 mac=00:56:54:20:00:09 ip=192.168.1.18 name="Slow" type=server channels=1 delay=4000
 mac=00:56:54:20:00:0a ip=192.168.1.19 name="Flashing" type=server channels=1 flash=6000
+mac=00:56:54:20:00:0b ip=192.168.1.20 name="Vault" type=server channels=1
+mac=00:56:54:20:00:0c ip=192.168.1.21 name="Ahead" type=server channels=1 clock_skew=3600
+mac=00:56:54:20:00:0d ip=192.168.1.22 name="Stuck" type=server channels=1 clock_skew=-120 sync_time=ignore
 )";
+
+// A clock reading as seconds, its fields taken as they are (no time zone).
+sys_seconds secondsOf(const ClockReading& c) {
+    return sys_days{year{c.year} / month{c.month} / day{c.day}} + hours{c.hour} +
+           minutes{c.minute} + seconds{c.second};
+}
+
+// The test host's local time in the same terms; the simulator runs beside it.
+sys_seconds localNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return sys_seconds(seconds(now + local.tm_gmtoff));
+}
 
 class NetClientOnLan : public SimulatorLan {
 protected:
@@ -165,6 +184,66 @@ TEST_F(NetClientOnLan, ReleaseEndsEveryUpgradeInFlightAndNothingMoreIsSent) {
     ASSERT_TRUE(sim().waitForLogCount("192.168.1.18 tcp:8000 CLOSE peer", 2, 15s));
     EXPECT_EQ(sim().countLog("192.168.1.18 tcp:8000 LOGIN"), 0);
     EXPECT_EQ(sim().countLog("192.168.1.18 tcp:8000 UPGRADE_BEGIN"), 0);
+}
+
+// The new password logs in and the old one no longer does; what the device
+// refuses leaves the password as it was; RESTORE_DEFAULT brings the factory
+// one back. No password reaches the simulator's log.
+TEST_F(NetClientOnLan, PasswordChangeTakesAndRestoreDefaultUndoesIt) {
+    const char* ip = "192.168.1.20";
+    const char* fresh = "n3w-Secret!";
+    const std::string tooLong(32, 'x');
+    const struct {
+        const char* current;
+        const char* next;
+        int cause;
+    } refused[] = {
+        {"not-the-one", "0ther-Secret", TELAV_ROM_LOGIN_REFUSED},
+        {kUser, "short7!", TELAV_ROM_START_FAILED},
+        {kUser, tooLong.c_str(), TELAV_ROM_BAD_ADDRESS},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.next);
+        EXPECT_EQ(TELAV_ClientSetPassword("", ip, kUser, r.current, r.next, 8000), 0);
+        EXPECT_EQ(TELAV_ClientGetLastError(), r.cause);
+    }
+    EXPECT_TRUE(sim().waitForLog(ip + std::string(" tcp:8000 SET_PASSWORD refused")));
+
+    ASSERT_NE(TELAV_ClientSetPassword("", ip, kUser, kUser, fresh, 8000), 0);
+    VersionRecord version{};
+    EXPECT_EQ(TELAV_ClientGetVersion("", ip, kUser, kUser, &version, 8000), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_LOGIN_REFUSED);
+    EXPECT_NE(TELAV_ClientGetVersion("", ip, kUser, fresh, &version, 8000), 0);
+
+    ASSERT_NE(TELAV_ClientRestoreDefault("", ip, kUser, fresh, 8000), 0);
+    EXPECT_TRUE(vistrek::test::PollUntil(
+        [&] { return TELAV_ClientGetVersion("", ip, kUser, kUser, &version, 8000) != 0; }, 5s));
+
+    EXPECT_TRUE(sim().waitForLog(ip + std::string(" tcp:8000 SET_PASSWORD ok")));
+    for (const std::string& line : sim().logLines()) {
+        EXPECT_EQ(line.find(fresh), std::string::npos) << line;
+        EXPECT_EQ(line.find("short7!"), std::string::npos) << line;
+    }
+}
+
+// GET_TIME reads what SYNC_TIME set, run on; before a set, and on a device
+// where the set does not take, the device's own clock with its skew.
+TEST_F(NetClientOnLan, ClockReadsBackWhatSyncTimeSetOrTheDevicesOwn) {
+    ClockReading clock{};
+    ASSERT_NE(TELAV_ClientGetTime("", "192.168.1.21", kUser, kUser, &clock, 8000), 0);
+    EXPECT_NEAR((secondsOf(clock) - localNow()).count(), 3600, 5);
+
+    const ClockReading set{2025, 12, 31, 4, 23, 59, 59};
+    ASSERT_NE(TELAV_ClientSyncTime("", "192.168.1.21", kUser, kUser, &set, 8000), 0);
+    ASSERT_NE(TELAV_ClientGetTime("", "192.168.1.21", kUser, kUser, &clock, 8000), 0);
+    EXPECT_NEAR((secondsOf(clock) - secondsOf(set)).count(), 0, 5);
+
+    ASSERT_NE(TELAV_ClientSyncTime("", "192.168.1.22", kUser, kUser, &set, 8000), 0);
+    ASSERT_NE(TELAV_ClientGetTime("", "192.168.1.22", kUser, kUser, &clock, 8000), 0);
+    EXPECT_NEAR((secondsOf(clock) - localNow()).count(), -120, 5);
+
+    EXPECT_EQ(TELAV_ClientGetTime("", "192.168.1.14", kUser, kUser, &clock, 8000), 0);
+    EXPECT_EQ(TELAV_ClientGetLastError(), TELAV_ROM_LOGIN_REFUSED);
 }
 
 }  // namespace

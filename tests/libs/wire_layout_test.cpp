@@ -8,6 +8,7 @@
 #include "vistrek/wire/discovery_messages.h"
 #include "vistrek/wire/firmware.h"
 #include "vistrek/wire/login_proof.h"
+#include "vistrek/wire/password_seal.h"
 
 using namespace vistrek::wire;
 
@@ -28,6 +29,34 @@ DeviceDescription sampleDevice() {
     d.multicastPort = 5000;
     d.serverName = std::string(39, 'n');
     return d;
+}
+
+TEST(PasswordSeal, MatchesIndependentHmacOfDocumentedLayout) {
+    // Sealed field, then MAC, for nonce 32 zero bytes, user "u", current
+    // password "key", new "n3w-Secret!"; computed once with python hmac.
+    const Bytes expected = {0x0c, 0xc9, 0x9f, 0x7e, 0xdf, 0xa1, 0x40, 0xf9, 0x3e, 0x4b, 0x12,
+                            0xaf, 0x64, 0xca, 0xb5, 0x8a, 0x1d, 0x22, 0xa1, 0x88, 0x07, 0xf1,
+                            0x23, 0x8e, 0xc3, 0xf1, 0x19, 0x50, 0x21, 0xb1, 0x68, 0x41, 0x8b,
+                            0x98, 0xc2, 0xef, 0xe2, 0x76, 0x31, 0xb4, 0xb0, 0xdc, 0xf5, 0xbd,
+                            0x4c, 0x55, 0x89, 0xe1, 0x2e, 0x80, 0x5d, 0x5b, 0x49, 0xe2, 0xf4,
+                            0x99, 0x7b, 0x11, 0x80, 0xeb, 0xe1, 0x19, 0x44, 0xcb};
+    EXPECT_EQ(sealNewPassword(Nonce{}, "u", "key", "n3w-Secret!"), expected);
+}
+
+TEST(PasswordSeal, OpensOnlyWithTheSameNonceUserAndKeyAndUntouched) {
+    Nonce nonce{};
+    nonce[3] = 7;
+    const Bytes sealed = sealNewPassword(nonce, "246135", "246135", "n3w-Secret!");
+    EXPECT_EQ(openNewPassword(nonce, "246135", "246135", sealed), "n3w-Secret!");
+    Nonce otherNonce = nonce;
+    otherNonce[0] = 1;
+    Bytes flipped = sealed;
+    flipped[5] ^= 1;
+    EXPECT_EQ(openNewPassword(otherNonce, "246135", "246135", sealed), std::nullopt);
+    EXPECT_EQ(openNewPassword(nonce, "admin", "246135", sealed), std::nullopt);
+    EXPECT_EQ(openNewPassword(nonce, "246135", "wrong-key", sealed), std::nullopt);
+    EXPECT_EQ(openNewPassword(nonce, "246135", "246135", flipped), std::nullopt);
+    EXPECT_EQ(openNewPassword(nonce, "246135", "246135", ByteView(sealed).first(63)), std::nullopt);
 }
 
 }  // namespace

@@ -191,6 +191,22 @@ TEST(Device, ClockRefusesImpossibleDatesAndRunsOn) {
     EXPECT_EQ(*device.clock(t0 + 20s), (wire::Clock{2024, 3, 1, 6, 0, 0, 10}));
 }
 
+TEST(Device, ClockReadsTheHostTimeWithItsSkewUntilASyncTakes) {
+    using namespace std::chrono;
+    const sys_seconds host = sys_days{2024y / 2 / 29} + 23h + 59min + 50s;
+    DeviceConfig config = camera();
+    config.clockSkew = 15s;
+    Device skewed(config, t0);
+    EXPECT_EQ(skewed.readClock(t0, host), (wire::Clock{2024, 3, 1, 6, 0, 0, 5}));
+    ASSERT_EQ(skewed.setClock({2024, 2, 29, 5, 23, 59, 50}, t0), wire::Status::Done);
+    EXPECT_EQ(skewed.readClock(t0 + 3s, host), (wire::Clock{2024, 2, 29, 5, 23, 59, 53}));
+
+    config.syncTimeIgnored = true;
+    Device ignoring(config, t0);
+    EXPECT_EQ(ignoring.setClock({2024, 2, 29, 5, 23, 59, 50}, t0), wire::Status::Done);
+    EXPECT_EQ(ignoring.readClock(t0, host), (wire::Clock{2024, 3, 1, 6, 0, 0, 5}));
+}
+
 TEST(Device, PictureSettingsKeepTheirRanges) {
     Device device(camera(), t0);
     wire::RemoteSettingsValues settings = factoryPicture();

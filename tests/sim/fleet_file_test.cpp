@@ -16,7 +16,8 @@ TEST(FleetFile, ReadsEveryKindOfValue) {
         "mac=00:56:54:00:00:01 ip=192.168.1.10 name=\"Front door\" type=decoder channels=4 "
         "dialect=both user=admin password=\"p w\" web_version=none runtime=90 "
         "clients=\"1:192.168.1.2,pc-7;3:10.0.0.1\" client_list=old badpixels=7 measure=300 "
-        "sensor=10-200 loss=0.25 answer_loss=0.125 delay=40 garbage upgrade=stall osd=HALL fps=12  "
+        "sensor=10-200 loss=0.25 answer_loss=0.125 delay=40 garbage upgrade=stall osd=HALL fps=12 "
+        "clock_skew=-90 sync_time=ignore  "
         "# trailing\n"
         "mac=00-56-54-00-00-02 ip=10.77.0.5 data=9000\n");
     ASSERT_EQ(fleet.size(), 2u);
@@ -43,6 +44,8 @@ TEST(FleetFile, ReadsEveryKindOfValue) {
     EXPECT_EQ(first.faults.upgrade, UpgradeFault::Stall);
     EXPECT_EQ(first.picture.osdText, "HALL");
     EXPECT_EQ(first.picture.frameRate, 12);
+    EXPECT_EQ(first.clockSkew, std::chrono::seconds(-90));
+    EXPECT_TRUE(first.syncTimeIgnored);
 
     const DeviceConfig& second = fleet[1];
     EXPECT_EQ(second.net.name, "device-000002");  // made up from the MAC
@@ -67,6 +70,7 @@ TEST(FleetFile, RefusesBadLinesAndNamesThem) {
         {std::string(good) + "loss=1.5", "probability"},
         {std::string(good) + "dialect=ancient", "dialect"},
         {std::string(good) + "upgrade=explode", "upgrade"},
+        {std::string(good) + "sync_time=later", "sync_time"},
         {std::string(good) + "colour=red", "unknown key 'colour'"},
         {std::string(good) + "silly", "needs a value"},
         {std::string(good) + "name=\"open", "unterminated"},

@@ -33,7 +33,9 @@ SessionError ClientSession::login(const char* user, const char* password) {
                                      wire::computeLoginProof(*nonce, userText, passwordText)};
     auto answer = call(wire::Command::Login, wire::encodeLoginRequest(request));
     if (!answer) return SessionError::TransferFailed;
-    return answer->status == wire::Status::Done ? SessionError::None : SessionError::LoginRefused;
+    if (answer->status != wire::Status::Done) return SessionError::LoginRefused;
+    loginNonce_ = nonce;
+    return SessionError::None;
 }
 
 std::optional<Answer> ClientSession::call(wire::Command command, wire::ByteView payload,

@@ -13,6 +13,7 @@
 #include "tcp_connection.h"
 #include "timeouts.h"
 #include "vistrek/wire/client_messages.h"
+#include "vistrek/wire/client_payloads.h"
 
 namespace vistrek::netclient {
 
@@ -37,6 +38,8 @@ public:
     // TransferFailed once the library was released.
     SessionError open(const char* ip, int port);
     SessionError login(const char* user, const char* password);
+    // The nonce the login answered, which keys SET_PASSWORD; none before it.
+    const std::optional<wire::Nonce>& loginNonce() const { return loginNonce_; }
 
     // Sends one request and waits for its answer; nothing on a transfer
     // failure or an answer that breaks the protocol (which ends the session).
@@ -70,6 +73,7 @@ private:
     TcpConnection connection_;
     std::deque<std::array<std::uint8_t, wire::kClientHeaderSize>> queuedHeads_;
     std::vector<wire::ByteView> queuedPieces_;
+    std::optional<wire::Nonce> loginNonce_;
     std::uint32_t nextSequence_ = 1;
     std::uint32_t nextAnswer_ = 1;
 };

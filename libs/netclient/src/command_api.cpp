@@ -11,6 +11,7 @@
 #include "library_state.h"
 #include "netclient.h"
 #include "vistrek/wire/client_payloads.h"
+#include "vistrek/wire/password_seal.h"
 
 namespace {
 
@@ -18,13 +19,15 @@ using namespace vistrek;
 using namespace vistrek::netclient;
 
 using AnswerReader = std::function<bool(wire::ByteView payload)>;
+// The request's payload, made once the session is open (and logged in).
+using RequestMaker = std::function<wire::Bytes(const ClientSession& session)>;
 
 const AnswerReader kNoAnswerPayload = [](wire::ByteView payload) { return payload.empty(); };
 
 // Connects, logs in when asked to, sends one command and hands the payload
 // of a status-0 answer to `read`. Returns 0 or the failure's code.
 int runSession(const char* ip, uint16_t port, const char* user, const char* password,
-               bool needsLogin, wire::Command command, wire::ByteView request,
+               bool needsLogin, wire::Command command, const RequestMaker& makeRequest,
                const AnswerReader& read) {
     if (!libraryRunning()) return TELAV_ITM_NOT_INITIALISED;
     // Out of memory is one more failure: nothing may unwind into a C caller.
@@ -34,7 +37,7 @@ int runSession(const char* ip, uint16_t port, const char* user, const char* pass
         if (needsLogin) {
             if (int code = codeFor(session.login(user, password))) return code;
         }
-        const auto answer = session.call(command, request);
+        const auto answer = session.call(command, makeRequest(session));
         if (int code = codeFor(answer)) return code;
         // An answer without the layout of its command broke the protocol.
         return read(answer->payload) ? TELAV_ROM_DONE : TELAV_ROM_SEND_FAILED;
@@ -52,7 +55,10 @@ int finish(int code) {
 int runCommand(const char* ip, uint16_t port, const char* user, const char* password,
                bool needsLogin, wire::Command command, wire::ByteView request,
                const AnswerReader& read) {
-    return finish(runSession(ip, port, user, password, needsLogin, command, request, read));
+    const RequestMaker fixed = [request](const ClientSession&) {
+        return wire::Bytes(request.begin(), request.end());
+    };
+    return finish(runSession(ip, port, user, password, needsLogin, command, fixed, read));
 }
 
 // A call refused before anything was sent: a record pointer is missing, or a
@@ -125,6 +131,37 @@ int TELAV_ClientSyncTime(const char*, const char* ip, const char* user, const ch
                             clock->hour, clock->minute, clock->second};
     return runCommand(ip, port, user, password, true, wire::Command::SyncTime,
                       wire::encodeClock(value), kNoAnswerPayload);
+}
+
+int TELAV_ClientGetTime(const char*, const char* ip, const char* user, const char* password,
+                        ClockReading* clock, uint16_t port) {
+    if (clock == nullptr) return refuseArguments();
+    return runCommand(ip, port, user, password, true, wire::Command::GetTime, {},
+                      [&](wire::ByteView payload) {
+                          auto value = wire::decodeClock(payload);
+                          // An impossible date is no reading: the caller
+                          // would compute nonsense from it.
+                          if (!value || !wire::clockIsPossible(*value)) return false;
+                          *clock = {value->year, value->month,  value->day,   value->weekday,
+                                    value->hour, value->minute, value->second};
+                          return true;
+                      });
+}
+
+int TELAV_ClientSetPassword(const char*, const char* ip, const char* user, const char* password,
+                            const char* newPassword, uint16_t port) {
+    // What cannot travel in the 32-byte field is refused before connecting;
+    // the device judges the rest.
+    if (newPassword == nullptr || std::strlen(newPassword) > wire::kMaxPasswordLength)
+        return refuseArguments();
+    const std::string current = password == nullptr ? "" : password;
+    const std::string userText = user == nullptr ? "" : user;
+    return finish(runSession(
+        ip, port, user, password, true, wire::Command::SetPassword,
+        [&](const ClientSession& session) {
+            return wire::sealNewPassword(*session.loginNonce(), userText, current, newPassword);
+        },
+        kNoAnswerPayload));
 }
 
 int TELAV_ClientRestoreDefault(const char*, const char* ip, const char* user, const char* password,

@@ -13,17 +13,23 @@ namespace {
 constexpr std::string_view kLoginLabel = "vistrek-login";
 }
 
-LoginProof computeLoginProof(const Nonce& nonce, std::string_view user, std::string_view password) {
+std::array<std::uint8_t, 32> sessionDigest(const Nonce& nonce, std::string_view user,
+                                           std::string_view password, std::string_view label,
+                                           ByteView extra) {
     Bytes message(nonce.begin(), nonce.end());
     message.resize(nonce.size() + kUserFieldSize, 0);
     putText(&message[nonce.size()], kUserFieldSize, user);
-    message.insert(message.end(), kLoginLabel.begin(), kLoginLabel.end());
-
-    LoginProof proof{};
+    message.insert(message.end(), label.begin(), label.end());
+    message.insert(message.end(), extra.begin(), extra.end());
+    std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
     HMAC(EVP_sha256(), password.data(), static_cast<int>(password.size()), message.data(),
-         message.size(), proof.data(), &length);
-    return proof;
+         message.size(), digest.data(), &length);
+    return digest;
+}
+
+LoginProof computeLoginProof(const Nonce& nonce, std::string_view user, std::string_view password) {
+    return sessionDigest(nonce, user, password, kLoginLabel);
 }
 
 bool loginProofsEqual(const LoginProof& a, const LoginProof& b) {

@@ -27,6 +27,8 @@ enum class Command : std::uint16_t {
     GetChannelCount = 14,
     GetConnectIpEx = 15,
     GetConnectIp = 16,
+    SetPassword = 17,
+    GetTime = 18,
     UpgradeBegin = 20,
     UpgradeData = 21,
     UpgradeEnd = 22,

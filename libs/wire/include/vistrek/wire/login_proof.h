@@ -7,7 +7,13 @@
 
 namespace vistrek::wire {
 
-// HMAC-SHA256(key = password, nonce ‖ 20-byte user field ‖ "vistrek-login").
+// HMAC-SHA256(key = password, nonce ‖ 20-byte user field ‖ label ‖ extra):
+// the login's proof, and the keystream and MAC of SET_PASSWORD.
+std::array<std::uint8_t, 32> sessionDigest(const Nonce& nonce, std::string_view user,
+                                           std::string_view password, std::string_view label,
+                                           ByteView extra = {});
+
+// sessionDigest with the label "vistrek-login".
 LoginProof computeLoginProof(const Nonce& nonce, std::string_view user, std::string_view password);
 
 // Compares in constant time, so a device leaks nothing about a near miss.
