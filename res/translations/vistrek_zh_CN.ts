@@ -97,6 +97,36 @@ BSP版本:</translation>
         <source>Get device running time failed!</source>
         <translation>获取设备运行时间失败!</translation>
     </message>
+    <message>
+        <source>Clock not read: %1</source>
+        <translation>未读到时钟: %1</translation>
+    </message>
+    <message>
+        <source>no possible date</source>
+        <translation>日期无效</translation>
+    </message>
+    <message>
+        <source>Clock offset: +%1 s (the device is ahead of the PC)</source>
+        <translation>时钟偏差: +%1 秒 (设备比电脑快)</translation>
+    </message>
+    <message>
+        <source>Clock offset: %1 s (the device is behind the PC)</source>
+        <translation>时钟偏差: %1 秒 (设备比电脑慢)</translation>
+    </message>
+    <message>
+        <source>Clock offset: 0 s</source>
+        <translation>时钟偏差: 0 秒</translation>
+    </message>
+    <message>
+        <source>Largest clock offset: %1 s (%2)</source>
+        <translation>最大时钟偏差: %1 秒 (%2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n clock(s) unread: %1</source>
+        <translation>
+            <numerusform>%n 台时钟未读到: %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>vistrek::BadPointDetections</name>
@@ -154,6 +184,45 @@ BSP版本:</translation>
     <message>
         <source>Static BP min must be less than Static BP max: min 0 to %1, max 1 to %2!</source>
         <translation>允许静态坏点最小个数必须小于最大个数: 最小 0 到 %1, 最大 1 到 %2!</translation>
+    </message>
+</context>
+<context>
+    <name>vistrek::BatchReportDialog</name>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Server Name</source>
+        <translation>服务器名称</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Save...</source>
+        <translation>保存...</translation>
+    </message>
+    <message>
+        <source>CSV file (*.csv)|*.csv||</source>
+        <translation>CSV 文件 (*.csv)|*.csv||</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1: %2</translation>
     </message>
 </context>
 <context>
@@ -269,23 +338,23 @@ BSP版本:</translation>
     <name>vistrek::LanInventory</name>
     <message>
         <source>New: not found by the previous search</source>
-        <translation type="unfinished"></translation>
+        <translation>新设备: 上次搜索中没有</translation>
     </message>
     <message>
         <source>Moved: this MAC answered from %1 in the previous search</source>
-        <translation type="unfinished"></translation>
+        <translation>已移动: 上次搜索中该MAC来自 %1</translation>
     </message>
     <message>
         <source>Several MACs answered from this IP: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>此IP有多个MAC应答: %1</translation>
     </message>
     <message>
         <source>This MAC answered from another IP too</source>
-        <translation type="unfinished"></translation>
+        <translation>此MAC也从另一个IP应答</translation>
     </message>
     <message>
         <source>CSV inventory (*.csv)|*.csv|JSON inventory (*.json)|*.json||</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV 设备清单 (*.csv)|*.csv|JSON 设备清单 (*.json)|*.json||</translation>
     </message>
     <message>
         <source>Cannot write %1: %2</source>
@@ -301,16 +370,16 @@ BSP版本:</translation>
     </message>
     <message>
         <source>Search twice: the devices missing are those of the previous search that do not answer the last one.</source>
-        <translation type="unfinished"></translation>
+        <translation>请搜索两次: 缺失的设备是上次搜索到、本次没有应答的设备。</translation>
     </message>
     <message>
         <source>Every device of the previous search answered the last one.</source>
-        <translation type="unfinished"></translation>
+        <translation>上次搜索到的设备本次全部应答。</translation>
     </message>
     <message numerus="yes">
         <source>%n device(s) of the previous search did not answer the last one.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>上次搜索到的 %n 台设备本次没有应答。</numerusform>
         </translation>
     </message>
 </context>
@@ -484,14 +553,112 @@ BSP版本:</translation>
     </message>
 </context>
 <context>
+    <name>vistrek::PasswordChange</name>
+    <message>
+        <source>The device refused the user name or current password.</source>
+        <translation>设备拒绝了用户名或当前密码。</translation>
+    </message>
+    <message>
+        <source>The device refused the new password.</source>
+        <translation>设备拒绝了新密码。</translation>
+    </message>
+    <message>
+        <source>The device library cannot change passwords.</source>
+        <translation>设备库不支持修改密码。</translation>
+    </message>
+    <message>
+        <source>Skipped</source>
+        <translation>已跳过</translation>
+    </message>
+    <message>
+        <source>A decoder has no login account to change.</source>
+        <translation>解码器没有可修改的登录账号。</translation>
+    </message>
+    <message>
+        <source>Changed</source>
+        <translation>已修改</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Changing passwords...</source>
+        <translation>正在修改密码...</translation>
+    </message>
+    <message>
+        <source>Passwords changed: %1, failed: %2, decoders skipped: %3</source>
+        <translation>已修改密码: %1, 失败: %2, 跳过的解码器: %3</translation>
+    </message>
+    <message>
+        <source>Status:Change password over!</source>
+        <translation>状态:修改密码结束!</translation>
+    </message>
+    <message>
+        <source>Change password</source>
+        <translation>修改密码</translation>
+    </message>
+    <message>
+        <source>The new password has %1 to %2 characters with at least three of: lower-case letters, upper-case letters, digits, symbols. It is neither the factory password nor the user name.</source>
+        <translation>新密码为 %1 到 %2 个字符, 至少包含小写字母、大写字母、数字、符号中的三种, 且不能是出厂密码或用户名。</translation>
+    </message>
+    <message>
+        <source>That is the factory password.</source>
+        <translation>这是出厂密码。</translation>
+    </message>
+    <message>
+        <source>That is the user name.</source>
+        <translation>这是用户名。</translation>
+    </message>
+    <message>
+        <source>It needs %1 to %2 characters.</source>
+        <translation>需要 %1 到 %2 个字符。</translation>
+    </message>
+    <message>
+        <source>It needs three kinds of characters.</source>
+        <translation>需要三种字符。</translation>
+    </message>
+</context>
+<context>
+    <name>vistrek::PasswordDialog</name>
+    <message>
+        <source>Change password</source>
+        <translation>修改密码</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>用户名:</translation>
+    </message>
+    <message>
+        <source>Current password:</source>
+        <translation>当前密码:</translation>
+    </message>
+    <message>
+        <source>New password:</source>
+        <translation>新密码:</translation>
+    </message>
+    <message>
+        <source>New password again:</source>
+        <translation>再次输入新密码:</translation>
+    </message>
+    <message>
+        <source>The two new passwords differ.</source>
+        <translation>两次输入的新密码不一致。</translation>
+    </message>
+    <message>
+        <source>The user name is empty.</source>
+        <translation>用户名为空。</translation>
+    </message>
+</context>
+<context>
     <name>vistrek::RemoteParamHost</name>
     <message>
         <source>No remote settings control in %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 中没有远程配置控件。</translation>
     </message>
     <message>
         <source>The remote settings control %1 cannot be loaded: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加载远程配置控件 %1: %2</translation>
     </message>
 </context>
 <context>
@@ -523,6 +690,10 @@ BSP版本:</translation>
     <message>
         <source>Please select device to detect!</source>
         <translation>请选择要检测的设备!</translation>
+    </message>
+    <message>
+        <source>Please check the devices to change password!</source>
+        <translation>请勾选要修改密码的设备!</translation>
     </message>
 </context>
 <context>
@@ -574,6 +745,14 @@ BSP版本:</translation>
         <source>Missing devices...</source>
         <translation>缺失的设备...</translation>
     </message>
+    <message>
+        <source>Change password...</source>
+        <translation>修改密码...</translation>
+    </message>
+    <message>
+        <source>Retry failed upgrades...</source>
+        <translation>重试失败的升级...</translation>
+    </message>
 </context>
 <context>
     <name>vistrek::UpgradeBatch</name>
@@ -587,11 +766,27 @@ BSP版本:</translation>
     </message>
     <message>
         <source>%1 is not a regular file of its own (a link or something else stands there), so nothing was written through it: %2 upgrade result line(s) were printed on the standard error output instead.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 不是独立的普通文件 (那里是链接或其他东西), 因此没有写入: %2 行升级结果已改为输出到标准错误输出。</translation>
     </message>
     <message>
         <source>%1 upgrade result line(s) could not be written to the log %2; they were printed on the standard error output instead.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 行升级结果无法写入日志 %2, 已改为输出到标准错误输出。</translation>
+    </message>
+    <message>
+        <source>%1 confirmed, %2 failed, %3 unknown, %4 skipped</source>
+        <translation>%1 台已确认, %2 台失败, %3 台未知, %4 台跳过</translation>
+    </message>
+    <message>
+        <source>Upgrade: %1 of %2 devices done (%3)</source>
+        <translation>升级: %2 台中已完成 %1 台 (%3)</translation>
+    </message>
+    <message>
+        <source>Upgrade report: %1 (%2)</source>
+        <translation>升级报告: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Upgrade report: %1 (not written to %2: %3)</source>
+        <translation>升级报告: %1 (未能写入 %2: %3)</translation>
     </message>
 </context>
 <context>
@@ -607,7 +802,28 @@ BSP版本:</translation>
     <message>
         <source>The upgrade file&apos;s path is too long (%1 bytes; at most %2 fit): move the file to a shorter path.
 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>升级文件的路径太长 (%1 字节; 最多 %2 字节): 请把文件移到较短的路径。
+%3</translation>
+    </message>
+    <message>
+        <source>This file is an ITM image: choose it with the ITM browse button to send it.</source>
+        <translation>此文件是 ITM 镜像: 请用 ITM 的浏览按钮选择它。</translation>
+    </message>
+    <message>
+        <source>This file is a ROM image: choose it with the ROM browse button to send it.</source>
+        <translation>此文件是 ROM 镜像: 请用 ROM 的浏览按钮选择它。</translation>
+    </message>
+    <message>
+        <source>An upgrade batch is still running.</source>
+        <translation>批量升级仍在进行。</translation>
+    </message>
+    <message>
+        <source>No device of the last upgrade batch failed or stayed unknown.</source>
+        <translation>上次批量升级中没有失败或结果未知的设备。</translation>
+    </message>
+    <message>
+        <source>Upgrade again the %1 device(s) of the last batch that failed or stayed unknown, with the same file and account?</source>
+        <translation>用相同的文件和账号, 重新升级上次批量中失败或结果未知的 %1 台设备?</translation>
     </message>
 </context>
 <context>
