@@ -244,6 +244,8 @@ TEST_F(BatchUpgradeCommand, ADeviceListedTwiceIsUpgradedOnceAndItsOtherRowSaysSo
     ScriptUpgrade(kUpgradeItmBrowse, itm);
     Run();
     ASSERT_TRUE(WalkDone());
+    // A started worker makes its library call on its own thread.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 2; }));
     EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.1,"), 1);
     EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.2,"), 1);
     for (const char* ip : {"10.0.0.1", "10.0.0.2"})
@@ -273,6 +275,8 @@ TEST_F(BatchUpgradeCommand, AMacAnsweringFromAnotherIpIsAnotherDevice)
     ScriptUpgrade(kUpgradeItmBrowse, itm);
     Run();
     ASSERT_TRUE(WalkDone());
+    // A started worker makes its library call on its own thread.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 2; }));
     EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.1,"), 1);
     EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart(10.0.0.9,"), 1);
     for (const char* ip : {"10.0.0.1", "10.0.0.9"})
