@@ -52,6 +52,8 @@ void ReadClocks(NetClientApi& netClient, const Clock& pcClock, std::vector<Clock
             }
             // The PC's time at the moment of the answer.
             read.offset = ClockOffsetSeconds(device, pcClock.LocalTime());
+            if (!read.offset)  // a date that cannot be breaks the protocol
+                read.cause = TELAV_ROM_SEND_FAILED;
         });
         return 1;
     });
@@ -59,10 +61,11 @@ void ReadClocks(NetClientApi& netClient, const Clock& pcClock, std::vector<Clock
 
 QString OffsetToolTip(NetClientApi& netClient, const ClockRead& read)
 {
+    // A failed call with no cause is a library build without the call.
     if (!read.offset)
         return Text::tr("Clock not read: %1")
             .arg(read.cause ? QString::fromUtf8(netClient.ErrorText(read.cause))
-                            : Text::tr("no possible date"));
+                            : Text::tr("the device library cannot read clocks"));
     if (*read.offset > 0)
         return Text::tr("Clock offset: +%1 s (the device is ahead of the PC)").arg(*read.offset);
     if (*read.offset < 0)

@@ -82,7 +82,7 @@ MainDialog::MainDialog(DiscoveryApi& discovery, NetClientApi& netClient, Prompts
     remoteParamControl_ = std::make_unique<RemoteParamHost>(
         *res::FindControl(*this, kRemoteParamControl), RemoteParamHost::DefaultPluginFolder());
     upgradeBatch_ = std::make_unique<UpgradeBatch>(discovery_, netClient_, upgradeLogPath_, sleeper,
-                                                   prompts_, this);
+                                                   clock, prompts_, this);
     connect(upgradeBatch_.get(), &UpgradeBatch::statusChanged, this,
             [this](const QString& text) { SetStatus(text); });
     connect(upgradeBatch_.get(), &UpgradeBatch::upgradeButtonsEnabled, this,

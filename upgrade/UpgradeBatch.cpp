@@ -10,12 +10,13 @@
 namespace vistrek {
 
 UpgradeBatch::UpgradeBatch(DiscoveryApi& discovery, NetClientApi& netClient, std::string logPath,
-                           Sleeper& sleeper, Prompts& prompts, QWidget* owner, QObject* parent)
+                           Sleeper& sleeper, const Clock& clock, Prompts& prompts, QWidget* owner,
+                           QObject* parent)
     : QObject(parent),
       logPath_(logPath),
       prompts_(prompts),
       owner_(owner),
-      workers_(discovery, netClient, std::move(logPath), sleeper)
+      workers_(discovery, netClient, std::move(logPath), sleeper, clock)
 {
     progressTimer_.setInterval(kProgressPeriodMs);
     connect(&progressTimer_, &QTimer::timeout, this, &UpgradeBatch::ProgressStep);

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace vistrek {
 
+class Clock;
 class Prompts;
 class Sleeper;
 
@@ -26,7 +27,8 @@ public:
 
     // `owner` only parents the message about lost log lines.
     UpgradeBatch(DiscoveryApi& discovery, NetClientApi& netClient, std::string logPath,
-                 Sleeper& sleeper, Prompts& prompts, QWidget* owner, QObject* parent = nullptr);
+                 Sleeper& sleeper, const Clock& clock, Prompts& prompts, QWidget* owner,
+                 QObject* parent = nullptr);
 
     UpgradeWorkers& Workers() { return workers_; }
     const std::string& LogPath() const { return logPath_; }

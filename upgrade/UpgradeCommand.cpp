@@ -80,6 +80,22 @@ std::vector<UpgradeWorkers::BatchStep> PlanBatch(const DeviceTableModel& table,
     return steps;
 }
 
+// An image of the other kind would fail on every device: say so once. A
+// header this program cannot read is left to the library, which reports
+// each device's failure as it always has.
+bool ImageKindFits(CommandContext& context, const std::optional<ImageHeader>& header,
+                   UpgradeKind kind)
+{
+    if (!header || (header->kind == ImageHeader::Kind::kItm) == (kind == UpgradeKind::kItm))
+        return true;
+    Tell(context, header->kind == ImageHeader::Kind::kItm
+                      ? Text::tr("This file is an ITM image: choose it with the ITM browse "
+                                 "button to send it.")
+                      : Text::tr("This file is a ROM image: choose it with the ROM browse "
+                                 "button to send it."));
+    return false;
+}
+
 }  // namespace
 
 void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
@@ -87,6 +103,13 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
     const std::vector<int> rows = PickRowsForCommand(context, kBatchUpgradeCommand);
     if (rows.empty())
         return;
+    // The last batch's devices may be the next one's: until each has its
+    // line, a new upgrade would change what is being confirmed.
+    if (batch.Reporting()) {
+        Tell(context, Text::tr("The last upgrade batch is still confirming its devices; start "
+                               "the next one once its report is complete."));
+        return;
+    }
     if (context.prompts.ShowMessage(context.owner, Text::tr("Are you sure to upgrade this device?"),
                                     Prompts::Buttons::OkCancel,
                                     Prompts::Icon::Question) != Prompts::kOk)
@@ -113,18 +136,9 @@ void BatchUpgrade(CommandContext& context, UpgradeBatch& batch)
     }
     const UpgradeWorkers::Kind kind =
         fileDialog.isItm ? UpgradeWorkers::Kind::kItm : UpgradeWorkers::Kind::kRom;
-    // An image of the other kind would fail on every device: say so once.
-    // A header this program cannot read is left to the library, which
-    // reports each device's failure as it always has.
     const std::optional<ImageHeader> header = ReadImageHeader(path.toStdString());
-    if (header && (header->kind == ImageHeader::Kind::kItm) != fileDialog.isItm) {
-        Tell(context, header->kind == ImageHeader::Kind::kItm
-                          ? Text::tr("This file is an ITM image: choose it with the ITM browse "
-                                     "button to send it.")
-                          : Text::tr("This file is a ROM image: choose it with the ROM browse "
-                                     "button to send it."));
+    if (!ImageKindFits(context, header, kind))
         return;
-    }
     const QByteArray user = login.userName.toUtf8();
     const QByteArray password = login.password.toUtf8();
 
@@ -144,6 +158,10 @@ void RetryFailedUpgrades(CommandContext& context, UpgradeBatch& batch)
         Tell(context, Text::tr("No device of the last upgrade batch failed or stayed unknown."));
         return;
     }
+    // The file may have been replaced since: it is what will be sent.
+    const std::shared_ptr<const UpgradeReport> last = batch.LastReport();
+    if (!ImageKindFits(context, ReadImageHeader(last->FilePath()), last->Kind()))
+        return;
     if (context.prompts.ShowMessage(
             context.owner,
             Text::tr("Upgrade again the %1 device(s) of the last batch that failed or stayed "

@@ -61,8 +61,8 @@ const RomState* FindRomState(int state)
 }  // namespace
 
 struct UpgradeWorkers::Shared {
-    Shared(DiscoveryApi& d, NetClientApi& n, std::string path, Sleeper& s)
-        : discovery(d), netClient(n), logPath(std::move(path)), sleeper(s)
+    Shared(DiscoveryApi& d, NetClientApi& n, std::string path, Sleeper& s, const Clock& c)
+        : discovery(d), netClient(n), logPath(std::move(path)), sleeper(s), clock(c)
     {
     }
 
@@ -70,6 +70,7 @@ struct UpgradeWorkers::Shared {
     NetClientApi& netClient;
     std::string logPath;
     Sleeper& sleeper;
+    const Clock& clock;
 
     std::mutex upgradeLock;  // only ROM workers take it
     std::atomic<int> runningUpgrades{0};
@@ -262,25 +263,27 @@ using Result = UpgradeReport::Result;
 // Asks the device for its version until it runs the image's, it is seen to
 // run another after the image took effect, or the bound passes. A ROM image
 // takes effect at the restart: until the device has been away once, the old
-// version only means the restart has not begun.
+// version only means the restart has not begun. A device that went away and
+// never answered again is unknown, not failed.
 void Confirm(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeKind kind,
              const std::string& image, UpgradeReport::Line& line)
 {
     bool wasAway = kind == UpgradeKind::kItm;
-    const auto polls = UpgradeWorkers::kConfirmBound / UpgradeWorkers::kConfirmPeriod;
-    for (long long poll = 0; poll <= polls; ++poll) {
-        if (poll > 0)
+    const Clock::TimePoint deadline = s.clock.Now() + UpgradeWorkers::kConfirmBound;
+    for (bool first = true; first || s.clock.Now() < deadline; first = false) {
+        if (!first)
             s.sleeper.SleepFor(UpgradeWorkers::kConfirmPeriod);
         if (s.stopping) {
+            line.versionAfter.clear();
             line.reason = "the program ended before the device answered";
             return;
         }
         const VersionRead now = ReadVersion(s, job, kind);
+        line.versionAfter = now.version;
         if (!now.answered) {
             wasAway = true;
             continue;
         }
-        line.versionAfter = now.version;
         if (now.version == image) {
             line.result = Result::kConfirmed;
             return;
@@ -292,7 +295,7 @@ void Confirm(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeKind kind,
         }
     }
     const std::string bound = std::to_string(UpgradeWorkers::kConfirmBound.count()) + " s";
-    if (line.versionAfter.empty()) {
+    if (wasAway) {
         line.reason = "did not answer within " + bound;
     } else {
         line.result = Result::kFailed;
@@ -448,8 +451,8 @@ void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
 }  // namespace
 
 UpgradeWorkers::UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient,
-                               std::string logPath, Sleeper& sleeper)
-    : shared_(std::make_shared<Shared>(discovery, netClient, std::move(logPath), sleeper))
+                               std::string logPath, Sleeper& sleeper, const Clock& clock)
+    : shared_(std::make_shared<Shared>(discovery, netClient, std::move(logPath), sleeper, clock))
 {
 }
 

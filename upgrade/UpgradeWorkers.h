@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "Clock.h"
 #include "UpgradeJob.h"
 #include "UpgradeReport.h"
 
@@ -17,7 +18,6 @@ namespace vistrek {
 
 class DiscoveryApi;
 class NetClientApi;
-class Sleeper;
 
 class UpgradeWorkers {
 public:
@@ -33,8 +33,9 @@ public:
     // a line the log gets alone (a device already in the batch).
     using BatchStep = std::variant<UpgradeJob, SkippedRow, std::string>;
 
+    // `clock` bounds the confirmation; `sleeper` spaces its polls.
     UpgradeWorkers(DiscoveryApi& discovery, NetClientApi& netClient, std::string logPath,
-                   Sleeper& sleeper);
+                   Sleeper& sleeper, const Clock& clock = SystemClock::Instance());
     // Stops: see Stop().
     ~UpgradeWorkers();
     UpgradeWorkers(const UpgradeWorkers&) = delete;
@@ -64,7 +65,8 @@ public:
     int Running() const;
 
     // How long a device that took its image has to answer with the image's
-    // version, and how often it is asked.
+    // version (by the clock, however long each unanswered question takes),
+    // and how often it is asked.
     static constexpr std::chrono::seconds kConfirmBound{300};
     static constexpr std::chrono::milliseconds kConfirmPeriod{1000};
 

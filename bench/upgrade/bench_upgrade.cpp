@@ -276,7 +276,7 @@ int Stall(const char* file, const char* list, int count)
     qint64 longest = 0;
     {
         UpgradeBatch batch(*libraries.discovery, *libraries.netClient, logPath,
-                           SystemClock::Instance(), prompts, nullptr);
+                           SystemClock::Instance(), SystemClock::Instance(), prompts, nullptr);
         bool done = false;
         QObject::connect(&batch, &UpgradeBatch::upgradeButtonsEnabled,
                          [&done](bool enabled) { done = enabled; });

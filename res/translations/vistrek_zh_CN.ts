@@ -102,10 +102,6 @@ BSP版本:</translation>
         <translation>未读到时钟: %1</translation>
     </message>
     <message>
-        <source>no possible date</source>
-        <translation>日期无效</translation>
-    </message>
-    <message>
         <source>Clock offset: +%1 s (the device is ahead of the PC)</source>
         <translation>时钟偏差: +%1 秒 (设备比电脑快)</translation>
     </message>
@@ -126,6 +122,10 @@ BSP版本:</translation>
         <translation>
             <numerusform>%n 台时钟未读到: %1</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>the device library cannot read clocks</source>
+        <translation>设备库不支持读取时钟</translation>
     </message>
 </context>
 <context>
@@ -824,6 +824,10 @@ BSP版本:</translation>
     <message>
         <source>Upgrade again the %1 device(s) of the last batch that failed or stayed unknown, with the same file and account?</source>
         <translation>用相同的文件和账号, 重新升级上次批量中失败或结果未知的 %1 台设备?</translation>
+    </message>
+    <message>
+        <source>The last upgrade batch is still confirming its devices; start the next one once its report is complete.</source>
+        <translation>上次批量升级仍在确认设备; 请在其报告完成后再开始下一批。</translation>
     </message>
 </context>
 <context>

@@ -194,6 +194,7 @@ std::optional<std::string> RecordingNetClient::NextDeviceVersion(const char* ip)
     const auto found = deviceVersions.find(ip ? ip : "");
     if (found == deviceVersions.end() || found->second.empty())
         return std::nullopt;
+    duringVersionCall();
     std::deque<std::string>& script = found->second;
     std::string next = script.front();
     if (script.size() > 1)

@@ -114,6 +114,8 @@ public:
     // GetWebVersion); an empty text is a call that fails. The last one
     // repeats. Devices not here get the records above.
     std::map<std::string, std::deque<std::string>> deviceVersions;
+    // Runs inside each version call of a scripted device, before it answers.
+    std::function<void()> duringVersionCall = [] {};
     std::deque<int> syncResults;
     std::vector<ClockReading> syncedClocks;
     uint32_t channelCount = 1;

@@ -115,7 +115,7 @@ protected:
     std::string logPath = folder.filePath("update.log").toStdString();
     DeviceTableModel table;
     QItemSelectionModel selection{&table};
-    UpgradeBatch batch{discovery, netClient, logPath, sleeper, prompts, nullptr};
+    UpgradeBatch batch{discovery, netClient, logPath, sleeper, clock, prompts, nullptr};
     QStringList statuses;
     std::vector<bool> buttons;
     bool focused = false;
@@ -258,6 +258,23 @@ TEST_F(BatchUpgradeCommand, ADeviceListedTwiceIsUpgradedOnceAndItsOtherRowSaysSo
                            "10.0.0.1 is the same device as 10.0.0.1 (00-56-54-00-00-01), one "
                            "upgrade per device",
                            "10.0.0.2 Upgrade ITM successful"}));
+}
+
+TEST_F(BatchUpgradeCommand, ANewBatchWaitsForTheLastOnesReport)
+{
+    AddRow(table, 1);
+    Check({0});
+    ScriptUpgrade(kUpgradeItmBrowse, itm);
+    Run();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 1; }));
+    prompts.messages.clear();
+    Run();  // from the table's menu, say, while the device has no line yet
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{"The last upgrade batch is still confirming its devices; start the "
+                          "next one once its report is complete."});
+    netClient.FinishItm("10.0.0.1");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !batch.Reporting(); }));
+    EXPECT_EQ(calls.Count("TELAV_ClientItmUpgradeStart("), 1);
 }
 
 TEST_F(BatchUpgradeCommand, AMacAnsweringFromAnotherIpIsAnotherDevice)

@@ -176,7 +176,7 @@ struct DeviceCase {
     const char* reason;
 };
 
-class ReportedDevice : public ::testing::TestWithParam<DeviceCase> {
+class ReportedBatch : public ::testing::Test {
 protected:
     CallLog calls;
     RecordingDiscovery discovery{calls};
@@ -185,44 +185,81 @@ protected:
     ManualClock clock;
     QTemporaryDir folder;
     std::string logPath = folder.filePath("update.log").toStdString();
-    UpgradeBatch batch{discovery, netClient, logPath, clock, prompts, nullptr};
+    UpgradeBatch batch{discovery, netClient, logPath, clock, clock, prompts, nullptr};
+    const UpgradeJob job = JobAt(1);
+
+    void SetUp() override
+    {
+        batch.ProgressTimer().setInterval(std::chrono::hours(24));
+        batch.ReportTimer().setInterval(std::chrono::hours(24));
+        CreateEmptyLog(logPath);
+    }
+
+    // Runs a batch of the one device and returns its report line.
+    QString RunOne(const DeviceCase& c)
+    {
+        netClient.deviceVersions[job.ip] = c.versions;
+        netClient.lastError = c.lastError;
+        const bool rom = c.kind == UpgradeKind::kRom;
+        if (rom)
+            netClient.romStates[job.ip] = {c.upgradeEnds};
+        else
+            netClient.itmResults[job.ip] = c.upgradeEnds;
+        batch.Start({job}, c.kind, "/fw/image", rom ? "W2" : "V2");
+        if (!rom && c.upgraded) {
+            EXPECT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 1; }));
+            netClient.FinishItm(job.ip);
+        }
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !batch.Reporting(); }));
+        const QStringList lines = FileLines(batch.LastReport()->Path());
+        EXPECT_EQ(lines.size(), 2);
+        return lines.value(1);
+    }
+
+    static QString Expected(const DeviceCase& c)
+    {
+        return QStringList{"10.0.0.1",
+                           "00-00-00-00-00-01",
+                           "dev1",
+                           c.before,
+                           c.after,
+                           UpgradeReport::ResultText(c.result),
+                           CsvField(c.reason)}
+                   .join(',') +
+               ',';
+    }
 };
+
+class ReportedDevice : public ReportedBatch, public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(ReportedDevice, GetsTheLineItsAnswersCallFor)
 {
     const DeviceCase& c = GetParam();
-    batch.ProgressTimer().setInterval(std::chrono::hours(24));
-    batch.ReportTimer().setInterval(std::chrono::hours(24));
-    CreateEmptyLog(logPath);
-    const UpgradeJob job = JobAt(1);
-    netClient.deviceVersions[job.ip] = c.versions;
-    netClient.lastError = c.lastError;
-    const bool rom = c.kind == UpgradeKind::kRom;
-    if (rom)
-        netClient.romStates[job.ip] = {c.upgradeEnds};
-    else
-        netClient.itmResults[job.ip] = c.upgradeEnds;
-
-    batch.Start({job}, c.kind, "/fw/image", rom ? "W2" : "V2");
-    if (!rom && c.upgraded) {
-        ASSERT_TRUE(ProcessEventsUntil([&] { return netClient.ItmStarted() == 1; }));
-        netClient.FinishItm(job.ip);
-    }
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !batch.Reporting(); }));
-
-    EXPECT_EQ(calls.Count(rom ? "TELAV_ClientRomUpgradeStart" : "TELAV_ClientItmUpgradeStart"),
+    const QString line = RunOne(c);
+    EXPECT_TRUE(line.startsWith(Expected(c))) << line.toStdString();
+    EXPECT_EQ(calls.Count(c.kind == UpgradeKind::kRom ? "TELAV_ClientRomUpgradeStart"
+                                                      : "TELAV_ClientItmUpgradeStart"),
               c.upgraded ? 1 : 0);
-    const QStringList lines = FileLines(batch.LastReport()->Path());
-    ASSERT_EQ(lines.size(), 2);
-    const QString expected =
-        QStringList{
-            QString::fromLatin1(job.ip),         "00-00-00-00-00-01", "dev1", c.before, c.after,
-            UpgradeReport::ResultText(c.result), CsvField(c.reason)}
-            .join(',') +
-        ',';
-    EXPECT_TRUE(lines[1].startsWith(expected)) << lines[1].toStdString();
     EXPECT_EQ(batch.RetryCount(), c.result == Result::kFailed || c.result == Result::kUnknown);
     EXPECT_EQ(LogLines(logPath).size(), 1) << "one update.log line whatever happened";
+}
+
+// A device away answers nothing, and each question may wait out the
+// library's connect bound: the confirmation ends by the clock, not after a
+// count of polls that would take many times its bound.
+TEST_F(ReportedBatch, TheConfirmationEndsByTheClockHoweverLongEachQuestionTakes)
+{
+    const DeviceCase away{"",   UpgradeKind::kRom, {"W1", ""}, 0,  0,
+                          true, Result::kUnknown,  "W1",       "", "did not answer within 300 s"};
+    int questions = 0;
+    netClient.duringVersionCall = [&] {
+        if (++questions > 1)  // the one before the upgrade answers at once
+            clock.Advance(std::chrono::seconds(3));
+    };
+    const QString line = RunOne(away);
+    EXPECT_TRUE(line.startsWith(Expected(away))) << line.toStdString();
+    // 300 s at 3 s per question and 1 s between them.
+    EXPECT_LE(questions, 1 + 300 / 4 + 1);
 }
 
 constexpr int kRefused = TELAV_ROM_START_FAILED;
@@ -239,6 +276,16 @@ INSTANTIATE_TEST_SUITE_P(Confirmation, ReportedDevice,
                                                       "W1",
                                                       "W2",
                                                       ""},
+                                           DeviceCase{"RomAnsweredBeforeItsRestartThenNeverBack",
+                                                      UpgradeKind::kRom,
+                                                      {"W1", "W1", ""},
+                                                      0,
+                                                      kLinkFailed,
+                                                      true,
+                                                      Result::kUnknown,
+                                                      "W1",
+                                                      "",
+                                                      "did not answer within 300 s"},
                                            DeviceCase{"RomNeverBack",
                                                       UpgradeKind::kRom,
                                                       {"W1", ""},

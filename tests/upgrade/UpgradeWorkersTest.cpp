@@ -288,7 +288,7 @@ TEST_F(Workers, TheCompletionMessageSaysTheLogIsNotAFile)
     const std::string at = folder.filePath("linked.log").toStdString();
     ASSERT_EQ(::symlink("/dev/null", at.c_str()), 0);
     ScriptedPrompts prompts;
-    UpgradeBatch batch{discovery, netClient, at, clock, prompts, nullptr};
+    UpgradeBatch batch{discovery, netClient, at, clock, clock, prompts, nullptr};
     batch.WatchProgress();
     batch.Start({std::string("10.0.0.2 is decoder,cannot upgrade!\n"), Job(1)},
                 UpgradeWorkers::Kind::kItm);
@@ -336,7 +336,7 @@ TEST_F(Workers, ARecordCutShortIsCompletedNotRepeated)
 class Progress : public Workers {
 protected:
     ScriptedPrompts prompts;
-    UpgradeBatch batch{discovery, netClient, logPath, clock, prompts, nullptr};
+    UpgradeBatch batch{discovery, netClient, logPath, clock, clock, prompts, nullptr};
     QStringList statuses;
     std::vector<bool> buttons;
 
@@ -394,7 +394,8 @@ TEST_F(Progress, ABatchDoneBeforeTheFirstTickCompletesAtThatTick)
 TEST_F(Progress, LostLogLinesAreToldAtCompletion)
 {
     UpgradeBatch lost{discovery, netClient, folder.filePath("gone/update.log").toStdString(),
-                      clock,     prompts,   nullptr};
+                      clock,     clock,     prompts,
+                      nullptr};
     lost.WatchProgress();
     ASSERT_TRUE(lost.Workers().Start(Job(1), Kind::kRom));
     lost.WorkerStarted();
