@@ -184,6 +184,10 @@ TEST_F(DiscoveryOnLan, ModifyFailures) {
                                      0, 0),
               0);
     ASSERT_TRUE(sim().waitForLog(modifyA + " answered"));
+    // The call ends at the refusal, while the other copy of that try may
+    // still be on its way: every try's two copies are counted.
+    const int logged = sim().countLog(modifyA);
+    ASSERT_TRUE(sim().waitForLogCount(modifyA, logged + logged % 2));
     EXPECT_LE(sim().countLog(modifyA + " answered"), 2);
     const int modifiesOfA = sim().countLog(modifyA);
     // Invalid text: nothing is sent at all. Five tries at the silent device
