@@ -143,8 +143,6 @@ void SyncTime(CommandContext& context, const Clock& pcClock)
     if (rows.empty())
         return;
     const bool single = FirstHighlightedRow(context.selection).has_value();
-    bool allSet = true;
-    bool anySet = false;
     std::vector<int> servers;
     for (int row : rows) {
         const DeviceRecord* record = context.table.Record(row);
@@ -156,20 +154,14 @@ void SyncTime(CommandContext& context, const Clock& pcClock)
                 return;
             continue;
         }
-        const bool set =
-            context.netClient.SyncTime(record->serverName, record->ip, kDefaultAccount,
-                                       kDefaultAccount, context.clock, record->dataPort) != 0;
-        allSet &= set;
-        anySet |= set;
         servers.push_back(row);
     }
     // Success only when every server took the time, and there was one: a walk
-    // over decoders alone set nothing.
-    context.setStatus(allSet && anySet ? Text::tr("Status:Synchronization time successful!")
-                                       : Text::tr("Status:Synchronization time failed!"));
-    // A device may answer a set it did not take: what its clock says counts.
-    if (!servers.empty())
-        CheckClocks(context, pcClock, servers);
+    // over decoders alone set nothing. A device may answer a set it did not
+    // take, so each clock is read back too.
+    const bool allSet = !servers.empty() && SetAndCheckClocks(context, pcClock, servers);
+    context.setStatus(allSet ? Text::tr("Status:Synchronization time successful!")
+                             : Text::tr("Status:Synchronization time failed!"));
 }
 
 void OpenWeb(CommandContext& context)

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "BlockingCall.h"
 #include "Clock.h"
 #include "CommandContext.h"
 #include "DeviceDefaults.h"
@@ -20,14 +19,12 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(vistrek::AccessCommands)
 };
 
-// As for Syn Time's own calls: a few devices at once.
-constexpr std::size_t kFanOut = 16;
 // Unread servers named beside the status line; the tooltips name the rest.
 constexpr int kNamedUnread = 3;
 
 struct ClockRead {
-    std::string name, ip;
-    uint16_t port = 0;
+    DeviceAddress at;
+    bool set = false;
     std::optional<qint64> offset;
     int cause = 0;
 };
@@ -39,23 +36,28 @@ QDateTime AsWallTime(const QDate& date, const QTime& time)
     return QDateTime(date, time, QTimeZone::utc());
 }
 
-void ReadClocks(NetClientApi& netClient, const Clock& pcClock, std::vector<ClockRead>& reads)
+// Per server, in one turn: set its clock to `tick`, then read it back. A
+// device the set could not reach is not asked again, so it costs one
+// time-out, not two.
+void SetAndReadClocks(NetClientApi& netClient, const ClockReading* tick, const Clock& pcClock,
+                      std::vector<ClockRead>& reads)
 {
-    RunBlockingCall([&] {
-        RunFannedOut(reads.size(), kFanOut, [&](std::size_t i) {
-            ClockRead& read = reads[i];
-            ClockReading device{};
-            if (!netClient.GetTime(read.name.c_str(), read.ip.c_str(), kDefaultAccount,
-                                   kDefaultAccount, &device, read.port)) {
-                read.cause = netClient.LastError();
-                return;
-            }
-            // The PC's time at the moment of the answer.
-            read.offset = ClockOffsetSeconds(device, pcClock.LocalTime());
-            if (!read.offset)  // a date that cannot be breaks the protocol
-                read.cause = TELAV_ROM_SEND_FAILED;
-        });
-        return 1;
+    AskDevicesAtOnce(reads.size(), [&](std::size_t i) {
+        ClockRead& read = reads[i];
+        const char* name = read.at.name.c_str();
+        const char* ip = read.at.ip.c_str();
+        read.set =
+            netClient.SyncTime(name, ip, kDefaultAccount, kDefaultAccount, tick, read.at.port) != 0;
+        if (!read.set && (read.cause = netClient.LastError()) == TELAV_ROM_LINK_FAILED)
+            return;
+        ClockReading device{};
+        if (!netClient.GetTime(name, ip, kDefaultAccount, kDefaultAccount, &device, read.at.port)) {
+            read.cause = netClient.LastError();
+            return;
+        }
+        // The PC's time at the moment of the answer.
+        read.offset = ClockOffsetSeconds(device, pcClock.LocalTime());
+        read.cause = read.offset ? 0 : TELAV_ROM_SEND_FAILED;  // a date that cannot be
     });
 }
 
@@ -79,7 +81,7 @@ QString OffsetSummary(const std::vector<ClockRead>& reads)
     QStringList unread;
     for (const ClockRead& read : reads) {
         if (!read.offset)
-            unread << QString::fromLatin1(read.ip.c_str());
+            unread << QString::fromLatin1(read.at.ip.c_str());
         else if (!largest || std::llabs(*read.offset) > std::llabs(*largest->offset))
             largest = &read;
     }
@@ -87,7 +89,7 @@ QString OffsetSummary(const std::vector<ClockRead>& reads)
     if (largest)
         parts << Text::tr("Largest clock offset: %1 s (%2)")
                      .arg(*largest->offset)
-                     .arg(QString::fromLatin1(largest->ip.c_str()));
+                     .arg(QString::fromLatin1(largest->at.ip.c_str()));
     if (!unread.isEmpty()) {
         const qsizetype count = unread.size();
         if (count > kNamedUnread)
@@ -109,23 +111,24 @@ std::optional<qint64> ClockOffsetSeconds(const ClockReading& device, const QDate
     return AsWallTime(pcLocal.date(), pcLocal.time()).msecsTo(deviceTime) / 1000;
 }
 
-void CheckClocks(CommandContext& context, const Clock& pcClock, const std::vector<int>& rows)
+bool SetAndCheckClocks(CommandContext& context, const Clock& pcClock, const std::vector<int>& rows)
 {
     std::vector<ClockRead> reads;
     for (int row : rows) {
-        const DeviceRecord* record = context.table.Record(row);
         ClockRead read;
-        if (record) {
-            read.name = record->serverName;
-            read.ip = record->ip;
-            read.port = record->dataPort;
-        }
+        read.at = AddressOf(*context.table.Record(row));
         reads.push_back(std::move(read));
     }
-    ReadClocks(context.netClient, pcClock, reads);
-    for (std::size_t i = 0; i < rows.size(); ++i)
+    // The tick the command started with, even should the clock tick meanwhile.
+    const ClockReading tick = context.clock ? *context.clock : ClockReading{};
+    SetAndReadClocks(context.netClient, context.clock ? &tick : nullptr, pcClock, reads);
+    bool allSet = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        allSet &= reads[i].set;
         context.table.SetCellsToolTip(rows[i], OffsetToolTip(context.netClient, reads[i]));
+    }
     context.showSummary(OffsetSummary(reads));
+    return allSet;
 }
 
 }  // namespace vistrek

@@ -1,6 +1,6 @@
-// Syn Time's second half: every server's clock read back off the window's
-// thread and compared with the PC's, each row's offset in its tooltip and the
-// largest beside the status line.
+// Syn Time's work: every server's clock set to the PC's and read back, off
+// the window's thread, each row's offset in its tooltip and the largest
+// beside the status line.
 #pragma once
 
 #include <QDateTime>
@@ -19,7 +19,9 @@ struct CommandContext;
 // whole seconds), both read as local wall time; none for a date that cannot be.
 std::optional<qint64> ClockOffsetSeconds(const ClockReading& device, const QDateTime& pcLocal);
 
-// Reads the clocks of the servers in `rows` and shows what they say.
-void CheckClocks(CommandContext& context, const Clock& pcClock, const std::vector<int>& rows);
+// Sets the clocks of the servers in `rows` (rows with a record) to the
+// context's clock tick, reads them back and shows what they say; true when
+// every server took the time.
+bool SetAndCheckClocks(CommandContext& context, const Clock& pcClock, const std::vector<int>& rows);
 
 }  // namespace vistrek

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "BatchReport.h"
-#include "BlockingCall.h"
 #include "CommandContext.h"
 #include "ControlIds.h"
 #include "DeviceDefaults.h"
@@ -25,10 +24,6 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(vistrek::PasswordChange)
 };
 
-// Devices changed at once: enough that a batch costs about its slowest
-// devices, few enough not to crowd the link or the process's descriptors.
-constexpr std::size_t kFanOut = 16;
-
 // A text the calls need, as UTF-8, zeroed when it goes (best effort: copies
 // the toolkit made on the way are out of reach).
 class WipedBytes {
@@ -44,8 +39,7 @@ private:
 };
 
 struct Change {
-    std::string name, ip;
-    uint16_t port = 0;
+    DeviceAddress at;
     bool server = false;
     bool done = false;
     int cause = 0;  // why it failed, asked on the thread that called
@@ -74,9 +68,7 @@ std::vector<Change> ChangesFor(const DeviceTableModel& table, const std::vector<
         const DeviceRecord* record = table.Record(row);
         Change change;
         if (record) {
-            change.name = record->serverName;
-            change.ip = record->ip;
-            change.port = record->dataPort;
+            change.at = AddressOf(*record);
             change.server = IsServer(*record);
         }
         changes.push_back(std::move(change));
@@ -90,18 +82,15 @@ void SendChanges(NetClientApi& netClient, std::vector<Change>& changes,
     const WipedBytes user(dialog.UserName());
     const WipedBytes current(dialog.CurrentPassword());
     const WipedBytes fresh(dialog.NewPassword());
-    RunBlockingCall([&] {
-        RunFannedOut(changes.size(), kFanOut, [&](std::size_t i) {
-            Change& change = changes[i];
-            if (!change.server)
-                return;
-            change.done =
-                netClient.SetPassword(change.name.c_str(), change.ip.c_str(), user.c_str(),
-                                      current.c_str(), fresh.c_str(), change.port) != 0;
-            if (!change.done)
-                change.cause = netClient.LastError();
-        });
-        return 1;
+    AskDevicesAtOnce(changes.size(), [&](std::size_t i) {
+        Change& change = changes[i];
+        if (!change.server)
+            return;
+        change.done =
+            netClient.SetPassword(change.at.name.c_str(), change.at.ip.c_str(), user.c_str(),
+                                  current.c_str(), fresh.c_str(), change.at.port) != 0;
+        if (!change.done)
+            change.cause = netClient.LastError();
     });
 }
 

@@ -8,16 +8,27 @@
 #include "ControlIds.h"
 #include "DeviceTableModel.h"
 #include "DialogBuilder.h"
-#include "LanInventory.h"
 #include "Resources.h"
 
 namespace vistrek {
 namespace {
 
-constexpr const char* kChangePasswordText =
-    QT_TRANSLATE_NOOP("vistrek::TableMenu", "Change password...");
-constexpr const char* kRetryFailedUpgradesText =
-    QT_TRANSLATE_NOOP("vistrek::TableMenu", "Retry failed upgrades...");
+// The items the menu adds after the resource's, which stay as they are; a
+// zero command is a separator.
+struct AddedMenuItem {
+    int command;
+    const char* text;  // English, translated in the table menu's context
+};
+constexpr AddedMenuItem kAddedMenuItems[] = {
+    {0, nullptr},
+    {kChangePasswordCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Change password...")},
+    {0, nullptr},
+    {kExportInventoryCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Export inventory...")},
+    {kMissingDevicesCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Missing devices...")},
+    {0, nullptr},
+    {kRetryFailedUpgradesCommand,
+     QT_TRANSLATE_NOOP("vistrek::TableMenu", "Retry failed upgrades...")},
+};
 
 // Horizontal dialog base unit of the resource font the column widths were made for.
 constexpr double kResourceFontBaseX = 6.0;
@@ -53,18 +64,13 @@ std::unique_ptr<QMenu> MakeDeviceTableMenu(QWidget* parent)
         for (QAction* action : menu->actions())
             if (action->data().toInt() == entry.id)
                 action->setText(QCoreApplication::translate(res::kTableMenuContext, entry.text));
-    // Change password, the inventory's items and the upgrade's retry come after
-    // the resource's, which stay as they are.
-    menu->addSeparator();
-    menu->addAction(QCoreApplication::translate(res::kTableMenuContext, kChangePasswordText))
-        ->setData(kChangePasswordCommand);
-    menu->addSeparator();
-    for (const InventoryMenuItem& item : InventoryMenuItems())
-        menu->addAction(QCoreApplication::translate(res::kTableMenuContext, item.text))
-            ->setData(item.command);
-    menu->addSeparator();
-    menu->addAction(QCoreApplication::translate(res::kTableMenuContext, kRetryFailedUpgradesText))
-        ->setData(kRetryFailedUpgradesCommand);
+    for (const AddedMenuItem& item : kAddedMenuItems) {
+        if (item.command == 0)
+            menu->addSeparator();
+        else
+            menu->addAction(QCoreApplication::translate(res::kTableMenuContext, item.text))
+                ->setData(item.command);
+    }
     return menu;
 }
 

@@ -21,11 +21,6 @@
 namespace vistrek {
 namespace {
 
-constexpr InventoryMenuItem kMenuItems[] = {
-    {kExportInventoryCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Export inventory...")},
-    {kMissingDevicesCommand, QT_TRANSLATE_NOOP("vistrek::TableMenu", "Missing devices...")},
-};
-
 QString ColumnTitle(DeviceTableModel::Column column)
 {
     return QCoreApplication::translate("vistrek::DeviceTableModel",
@@ -49,11 +44,6 @@ std::unordered_map<QByteArray, QStringList> SharedIps(const std::vector<DeviceAn
 }
 
 }  // namespace
-
-std::span<const InventoryMenuItem> InventoryMenuItems()
-{
-    return kMenuItems;
-}
 
 QString WriteTableInventory(const DeviceTableModel& table, const QString& path)
 {

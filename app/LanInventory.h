@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QString>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "DeviceAnswer.h"
@@ -16,18 +15,6 @@ namespace vistrek {
 
 struct CommandContext;
 class DeviceTableModel;
-
-// The inventory's menu commands; not in the resource, so numbered apart
-// from its commands.
-inline constexpr int kExportInventoryCommand = 1201;
-inline constexpr int kMissingDevicesCommand = 1202;
-
-struct InventoryMenuItem {
-    int command;
-    const char* text;  // English, translated in the table menu's context
-};
-// The items the table's menu adds after a separator, in order.
-std::span<const InventoryMenuItem> InventoryMenuItems();
 
 // Writes the table's devices (one per MAC and IP) to `path`: JSON for a
 // ".json" name, CSV otherwise. Returns why it failed, or an empty text.

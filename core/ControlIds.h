@@ -110,6 +110,8 @@ enum BadPointsControl : int {
 // Commands the table's menu adds after the resource's, numbered apart from
 // the resource's ids.
 enum AddedMenuCommand : int {
+    kExportInventoryCommand = 1201,
+    kMissingDevicesCommand = 1202,
     kRetryFailedUpgradesCommand = 1203,
     kChangePasswordCommand = 1210,
 };

@@ -1,9 +1,12 @@
 #include "FanOut.h"
 
 #include <atomic>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "BlockingCall.h"
 
 namespace vistrek {
 
@@ -26,6 +29,20 @@ void RunFannedOut(std::size_t count, std::size_t width,
     takeTurns();
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+DeviceAddress AddressOf(const DeviceRecord& record)
+{
+    return {std::string(record.serverName, strnlen(record.serverName, sizeof record.serverName)),
+            std::string(record.ip, strnlen(record.ip, sizeof record.ip)), record.dataPort};
+}
+
+void AskDevicesAtOnce(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    RunBlockingCall([&] {
+        RunFannedOut(count, kDeviceCallsAtOnce, work);
+        return 1;
+    });
 }
 
 }  // namespace vistrek

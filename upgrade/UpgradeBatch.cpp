@@ -50,7 +50,7 @@ void UpgradeBatch::Start(std::vector<UpgradeWorkers::BatchStep> steps, UpgradeWo
 
 int UpgradeBatch::RetryCount() const
 {
-    return report_ ? int(report_->RetryJobs().size()) : 0;
+    return report_ ? report_->RetryJobCount() : 0;
 }
 
 int UpgradeBatch::RetryFailed()

@@ -65,9 +65,8 @@ std::vector<UpgradeWorkers::BatchStep> PlanBatch(const DeviceTableModel& table,
             continue;
         if (!IsServer(*record)) {
             std::snprintf(line, sizeof line, "%s is decoder,cannot upgrade!\n", record->ip);
-            steps.emplace_back(UpgradeWorkers::SkippedRow{
-                line, UpgradeReport::DeviceOf(MakeUpgradeJob(*record, {}, {}, {})),
-                "a decoder takes no upgrade"});
+            steps.emplace_back(UpgradeWorkers::SkippedRow{line, UpgradeReport::DeviceOf(*record),
+                                                          "a decoder takes no upgrade"});
         } else if (const DeviceRecord* first = sameAs[i] < 0 ? nullptr : table.Record(sameAs[i])) {
             std::snprintf(line, sizeof line,
                           "%s is the same device as %s (%s), one upgrade per device\n", record->ip,

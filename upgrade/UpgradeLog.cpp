@@ -64,22 +64,6 @@ int OpenLogFile(const std::string& path, int flags, bool& refused)
     return fd;
 }
 
-// Writes text from `done` on and moves `done` along, so a record cut short
-// (a full disk) is completed from where it stopped, never written again
-// from its start.
-bool WriteFrom(int fd, const std::string& text, std::size_t& done)
-{
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 Outcome TryAppend(const std::string& path, const std::string& text, std::size_t& done)
 {
     bool refused = false;
@@ -110,6 +94,22 @@ Outcome TryAppend(const std::string& path, const std::string& text, std::size_t&
 }
 
 }  // namespace
+
+// Writes text from `done` on and moves `done` along, so a record cut short
+// (a full disk) is completed from where it stopped, never written again
+// from its start.
+bool WriteFrom(int fd, const std::string& text, std::size_t& done)
+{
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
 
 std::string DefaultUpgradeLogPath()
 {

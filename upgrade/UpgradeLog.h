@@ -23,6 +23,11 @@ enum class LogOutcome {
     kRefused,  // something other than a regular file stands at the path
 };
 
+// Writes text from `done` on and moves `done` along, so a record cut short
+// (a full disk) is completed from where it stopped, never written again from
+// its start. False on an error that stops it.
+bool WriteFrom(int fd, const std::string& text, std::size_t& done);
+
 // Appends one whole record. Writers take turns: each holds an exclusive lock
 // on the file while it writes, so concurrent records never mix. A log that
 // has gone missing is created again. Other failures are retried a bounded

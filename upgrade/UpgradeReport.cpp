@@ -7,14 +7,16 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "DeviceRecordText.h"
 #include "InventoryFormat.h"
+#include "UpgradeLog.h"
 
 namespace vistrek {
 namespace {
 
-constexpr const char* kHeader =
+constexpr std::string_view kHeader =
     "ip,mac,name,version_before,version_after,result,reason,started,ended\n";
 // Another report of the same second gets a number; past this, give up.
 constexpr int kNameTries = 100;
@@ -42,20 +44,6 @@ std::string CsvLine(const UpgradeReport::Line& line)
     for (const QString& cell : cells)
         fields << CsvField(cell);
     return (fields.join(QLatin1Char(',')) + QLatin1Char('\n')).toStdString();
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -105,13 +93,28 @@ const char* UpgradeReport::ResultText(Result result)
     return "unknown";
 }
 
+namespace {
+
+template <std::size_t Ip, std::size_t Name>
+UpgradeReport::Device DeviceFrom(const char (&ip)[Ip], const uint8_t* mac, const char (&name)[Name])
+{
+    UpgradeReport::Device device;
+    device.ip.assign(ip, strnlen(ip, Ip));
+    std::memcpy(device.mac.data(), mac, device.mac.size());
+    device.name.assign(name, strnlen(name, Name));
+    return device;
+}
+
+}  // namespace
+
 UpgradeReport::Device UpgradeReport::DeviceOf(const UpgradeJob& job)
 {
-    Device device;
-    device.ip.assign(job.ip, strnlen(job.ip, sizeof job.ip));
-    std::memcpy(device.mac.data(), job.mac, sizeof job.mac);
-    device.name.assign(job.serverName, strnlen(job.serverName, sizeof job.serverName));
-    return device;
+    return DeviceFrom(job.ip, job.mac, job.serverName);
+}
+
+UpgradeReport::Device UpgradeReport::DeviceOf(const DeviceRecord& record)
+{
+    return DeviceFrom(record.ip, record.mac, record.serverName);
 }
 
 void UpgradeReport::Add(const Line& line, const UpgradeJob* job)
@@ -164,7 +167,8 @@ void UpgradeReport::WriteLocked(const std::string& text)
     const bool fresh = fd_ < 0;
     if (!OpenLocked())
         return;
-    if ((fresh && !WriteAll(fd_, kHeader)) || !WriteAll(fd_, text)) {
+    std::size_t done = 0;
+    if (!WriteFrom(fd_, fresh ? std::string(kHeader) + text : text, done)) {
         writeFailure_ = std::strerror(errno);
         ::close(fd_);
         fd_ = -1;
@@ -181,6 +185,12 @@ std::vector<UpgradeJob> UpgradeReport::RetryJobs() const
 {
     std::lock_guard lock(mutex_);
     return retryJobs_;
+}
+
+int UpgradeReport::RetryJobCount() const
+{
+    std::lock_guard lock(mutex_);
+    return int(retryJobs_.size());
 }
 
 std::string UpgradeReport::WriteFailure() const

@@ -65,8 +65,9 @@ public:
     Counts Tally() const;
     int Expected() const { return expected_; }
     bool Complete() const { return Tally().Done() >= expected_; }
-    // The jobs of the devices that failed or stayed unknown.
+    // The jobs of the devices that failed or stayed unknown, and how many.
     std::vector<UpgradeJob> RetryJobs() const;
+    int RetryJobCount() const;
     // Empty while every line reached the file; otherwise why not.
     std::string WriteFailure() const;
 
@@ -78,6 +79,7 @@ public:
 
     static const char* ResultText(Result result);
     static Device DeviceOf(const UpgradeJob& job);
+    static Device DeviceOf(const DeviceRecord& record);
 
 private:
     bool OpenLocked();

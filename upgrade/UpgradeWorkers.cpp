@@ -116,12 +116,18 @@ struct UpgradeWorkers::Shared {
 
 namespace {
 
-// What a worker's upgrade came to: the log's text and whether the device took
-// the image (and, for a ROM, restarted).
+// What a worker's upgrade came to: the log's text after the IP, and whether
+// the device took the image (and, for a ROM, restarted).
 struct Outcome {
     std::string text;
     bool tookImage = false;
 };
+
+// A device's line in the upgrade log.
+std::string LogLine(const UpgradeJob& job, const std::string& text)
+{
+    return std::string(job.ip) + " " + text + "\n";
+}
 
 // The device's turn on the lock: start, poll, restart on success. The line
 // is written after the lock is given back, so a slow log never holds the
@@ -162,26 +168,9 @@ Outcome RomUpgradeTurn(UpgradeWorkers::Shared& s, const UpgradeJob& job)
     return outcome;
 }
 
-std::string RomLine(const UpgradeJob& job, const std::string& result)
+std::string ItmText(int code)
 {
-    return std::string(job.ip) + " " + result + "\n";
-}
-
-std::string ItmLine(const UpgradeJob& job, int code)
-{
-    char line[256];
-    if (code == 0)
-        std::snprintf(line, sizeof line, "%s Upgrade ITM successful\n", job.ip);
-    else
-        std::snprintf(line, sizeof line, "%s Upgrade ITM fail:%d\n", job.ip, code);
-    return line;
-}
-
-Outcome RomUpgrade(UpgradeWorkers::Shared& s, const UpgradeJob& job)
-{
-    Outcome outcome = RomUpgradeTurn(s, job);
-    outcome.text = RomLine(job, outcome.text);
-    return outcome;
+    return code == 0 ? "Upgrade ITM successful" : "Upgrade ITM fail:" + std::to_string(code);
 }
 
 bool EventSignalled(int event)
@@ -219,7 +208,7 @@ Outcome ItmUpgrade(UpgradeWorkers::Shared& s, const UpgradeJob& job)
         if (signalled || !started)
             ::close(event);
     }
-    return {ItmLine(job, code), code == TELAV_ROM_DONE};
+    return {ItmText(code), code == TELAV_ROM_DONE};
 }
 
 // What a device said its version is: the web version for a ROM batch, the
@@ -303,23 +292,11 @@ void Confirm(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeKind kind,
     }
 }
 
-// The log's line without its IP and newline, as the report's reason.
-std::string ReasonOf(const std::string& logLine, const UpgradeJob& job)
-{
-    std::string reason = logLine;
-    const std::string ip = std::string(job.ip) + " ";
-    if (reason.rfind(ip, 0) == 0)
-        reason.erase(0, ip.size());
-    while (!reason.empty() && reason.back() == '\n')
-        reason.pop_back();
-    return reason;
-}
-
 // A line in the log and the report for a device the batch leaves alone.
 void Skip(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeReport& report,
           UpgradeReport::Line& line, const std::string& reason)
 {
-    s.Append(std::string(job.ip) + " " + reason + ", not upgraded\n");
+    s.Append(LogLine(job, reason + ", not upgraded"));
     --s.runningUpgrades;
     line.result = Result::kSkipped;
     line.reason = reason;
@@ -342,14 +319,14 @@ void Worker(UpgradeWorkers::Shared& s, const UpgradeJob& job, UpgradeKind kind,
         if (kind == UpgradeKind::kRom && before.refused)
             return Skip(s, job, *report, line, "has no web page: takes no ROM image");
     }
-    const Outcome outcome = kind == UpgradeKind::kRom ? RomUpgrade(s, job) : ItmUpgrade(s, job);
-    s.Append(outcome.text);
+    const Outcome outcome = kind == UpgradeKind::kRom ? RomUpgradeTurn(s, job) : ItmUpgrade(s, job);
+    s.Append(LogLine(job, outcome.text));
     --s.runningUpgrades;
     if (!report)
         return;
     if (!outcome.tookImage) {
         line.result = Result::kFailed;
-        line.reason = ReasonOf(outcome.text, job);
+        line.reason = outcome.text;
     } else if (image.empty()) {
         line.reason = "the image names no version to confirm";
     } else {
@@ -430,8 +407,8 @@ void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
     const UpgradeJob& job = std::get<UpgradeJob>(step);
     if (shared->stopping) {
         shared->Append(kind == UpgradeWorkers::Kind::kRom
-                           ? RomLine(job, FindRomState(TELAV_ROM_NONE)->text)
-                           : ItmLine(job, TELAV_ROM_SEND_FAILED));
+                           ? LogLine(job, FindRomState(TELAV_ROM_NONE)->text)
+                           : LogLine(job, ItmText(TELAV_ROM_SEND_FAILED)));
         --shared->runningUpgrades;
         ReportUnstarted(report.get(), job, Result::kUnknown,
                         "the program ended before its upgrade started");
@@ -439,7 +416,7 @@ void WalkStep(const std::shared_ptr<UpgradeWorkers::Shared>& shared,
     }
     if (!StartWorker(shared, job, kind, Counted::kAlready, report)) {
         // No thread for this device: its line says so instead of a result.
-        shared->Append(std::string(job.ip) + " Status:Start upgrade failed!\n");
+        shared->Append(LogLine(job, "Status:Start upgrade failed!"));
         --shared->runningUpgrades;
         ReportUnstarted(report.get(), job, Result::kFailed, "no thread could be started");
         return;

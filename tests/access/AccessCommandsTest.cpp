@@ -47,13 +47,15 @@ protected:
         return OpenWith(devices);
     }
 
-    // The clock settings alone: Syn Time reads the clocks back afterwards.
+    // The clock settings alone, in row order (a few devices are set at once):
+    // Syn Time reads the clocks back afterwards.
     std::vector<std::string> SyncCalls() const
     {
         std::vector<std::string> sets;
         for (const std::string& entry : calls.Entries())
             if (entry.rfind("TELAV_ClientSyncTime", 0) == 0)
                 sets.push_back(entry);
+        std::sort(sets.begin(), sets.end());
         return sets;
     }
 };

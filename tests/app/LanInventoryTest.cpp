@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include "ControlIds.h"
 #include "LanInventory.h"
 #include "MainWindowFixture.h"
 
