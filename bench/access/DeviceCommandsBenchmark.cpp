@@ -70,8 +70,7 @@ void FillTable(DeviceTableModel& table, const char* fleetPath)
         answer.ip = QByteArray::fromStdString(field("ip"));
         answer.serverName = QByteArray::fromStdString(field("name"));
         std::sscanf(line.c_str() + 4, "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx", &answer.mac[0],
-                    &answer.mac[1], &answer.mac[2], &answer.mac[3], &answer.mac[4],
-                    &answer.mac[5]);
+                    &answer.mac[1], &answer.mac[2], &answer.mac[3], &answer.mac[4], &answer.mac[5]);
         answer.webPort = 80;
         answer.dataPort = 8000;
         table.SetChecked(AddDeviceRow(table, answer), true);
@@ -89,10 +88,11 @@ void Measure(const char* name, int devices, Command command, const QString& stat
     stall.Start();
     command();
     const qint64 longest = stall.Stop();
-    std::printf("%s, %d servers: %.2f s; longest gap of the window's thread %lld ms (goal <= "
-                "100 ms)\n  status: %s\n  beside it: %s\n",
-                name, devices, whole.elapsed() / 1000.0, static_cast<long long>(longest),
-                qPrintable(status), qPrintable(summary));
+    std::printf(
+        "%s, %d servers: %.2f s; longest gap of the window's thread %lld ms (goal <= "
+        "100 ms)\n  status: %s\n  beside it: %s\n",
+        name, devices, whole.elapsed() / 1000.0, static_cast<long long>(longest),
+        qPrintable(status), qPrintable(summary));
 }
 
 }  // namespace
@@ -134,11 +134,13 @@ int main(int argc, char** argv)
                            .showSummary = [&](const QString& text) { summary = text; },
                            .clock = &now};
     if (mode == "sync")
-        Measure("Syn Time and its clock read-back", table.rowCount(),
-                [&] { SyncTime(context, SystemClock::Instance()); }, status, summary);
+        Measure(
+            "Syn Time and its clock read-back", table.rowCount(),
+            [&] { SyncTime(context, SystemClock::Instance()); }, status, summary);
     else
-        Measure("Change password", table.rowCount(), [&] { ChangePasswords(context); }, status,
-                summary);
+        Measure(
+            "Change password", table.rowCount(), [&] { ChangePasswords(context); }, status,
+            summary);
     netClient.ClientExit();
     discovery.Cleanup();
     return 0;
